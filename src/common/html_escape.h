@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// Replaces & < > and " by their HTML character references.
+std::string HtmlEscape(const std::string& text);
