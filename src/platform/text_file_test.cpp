@@ -1,0 +1,84 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/program_dir.h"
+
+namespace {
+
+std::vector<std::string> AllLines(TextLines lines) {
+  std::vector<std::string> out;
+  while (!lines.Eof()) out.push_back(lines.ReadLine());
+  return out;
+}
+
+TEST(TextLines, FollowsTheLineRules) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},              // last line without a line end counts
+      {"a\nb\nc\n", {"a\nb\nc\n"}},        // LF alone stays in the line
+      {"a\rb\r", {"a", "b"}},              // CR alone ends a line
+      {"\r\n\r\nx\r\n", {"", "", "x"}},    // blank lines count
+      {"a\r\n\x1A" "b\r\n", {"a"}},        // Ctrl-Z ends the data
+      {"a\x1A" "b", {"a"}},
+      {"\r\n", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AllLines(TextLines(c.text)), c.lines) << testing::PrintToString(c.text);
+}
+
+TEST(AppendTextLine, CreatesThenAppendsWithCrLf) {
+  TempDir dir;
+  std::string path = dir.path() + "/t.txt";
+  AppendTextLine(path, "one");
+  AppendTextLine(path, "");
+  AppendTextLine(path, "three");
+  EXPECT_EQ(ReadFileBytes(path), "one\r\n\r\nthree\r\n");
+}
+
+TEST(AppendTextLine, CutsAtTheFirstCtrlZAmongTheLast128Bytes) {
+  TempDir dir;
+  std::string path = dir.path() + "/t.txt";
+  WriteFileBytes(path, "keep\r\n\x1A" "junk\x1A" "more");
+  AppendTextLine(path, "new");
+  EXPECT_EQ(ReadFileBytes(path), "keep\r\nnew\r\n");
+  // A Ctrl-Z further back than 128 bytes from the end stays.
+  std::string early = "x\x1A" + std::string(200, 'y');
+  WriteFileBytes(path, early);
+  AppendTextLine(path, "z");
+  EXPECT_EQ(ReadFileBytes(path), early + "z\r\n");
+}
+
+TEST(TextFiles, FailuresRaiseTheInputOutputError) {
+  TempDir dir;
+  try {
+    ReadTextFile(dir.path() + "/missing.txt");
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 2);
+    EXPECT_STREQ(e.what(), "File not found");
+  }
+  try {
+    AppendTextLine(dir.path(), "x");  // a directory
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+}
+
+TEST(InOutError, MessageTable) {
+  EXPECT_EQ(EInOutError::MessageFor(3), "Invalid filename");
+  EXPECT_EQ(EInOutError::MessageFor(4), "Too many open files");
+  EXPECT_EQ(EInOutError::MessageFor(100), "Read beyond end of file");
+  EXPECT_EQ(EInOutError::MessageFor(101), "Disk full");
+  EXPECT_EQ(EInOutError::MessageFor(106), "Invalid numeric input");
+  EXPECT_EQ(EInOutError::MessageFor(32), "I/O error 32");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Test support: a program directory of its own in a temporary folder, with
+// a copy of the built program, and running it the way a web server does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What one run of the program gave back.
+struct CgiResult {
+  std::string out;   // everything on standard output
+  std::string err;   // everything on standard error
+  int exitCode = -1;
+
+  // The header block (up to and without the empty line) and the body.
+  std::string Header() const;
+  std::string Body() const;
+  // The header lines, without their CR LF.
+  std::vector<std::string> HeaderLines() const;
+};
+
+// A temporary directory removed (with everything in it) when it goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+using Environment = std::map<std::string, std::string>;
+
+// The environment a web server gives a GET request for `query`.
+Environment CgiEnvironment(const std::string& query, const std::string& method = "GET");
+
+// Runs `program` with exactly `env` as its environment and `input` on its
+// standard input.
+CgiResult RunProgram(const std::string& program, const Environment& env, const std::string& input = "",
+                     const std::vector<std::string>& args = {});
+
+// Fixture: each test gets its own program directory with a fresh copy of
+// the program.
+class ProgramDirTest : public ::testing::Test {
+ protected:
+  ProgramDirTest();
+
+  // The program directory, ending in '/'.
+  const std::string& Dir() const { return dir_; }
+  std::string Program() const { return dir_ + "snapdeck"; }
+
+  // Runs a request with the standard CGI environment plus `extra`.
+  CgiResult Request(const std::string& query, const Environment& extra = {});
+  CgiResult Run(const Environment& env, const std::string& input = "");
+
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // The trace file's lines, without line ends.
+  std::vector<std::string> TraceLines() const;
+
+ private:
+  TempDir temp_;
+  std::string dir_;
+};
+
+// Splits text into lines at CR LF (a last line without CR LF counts).
+std::vector<std::string> SplitCrLf(const std::string& text);
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The exact bytes of an HTML page response: status line, content type,
+// length, connection, empty line and body.
+std::string HtmlResponse(const std::string& body, bool apacheStatus = false);
+// The apology page's body for a problem text.
+std::string ApologyBody(const std::string& problem);
