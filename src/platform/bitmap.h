@@ -56,12 +56,13 @@ class TBitmap {
 
   void FillWhite();
 
-  // Colour of a pixel as 24-bit RGB.  A 5-6-5 pixel widens by repeating the
+  // Colour of a pixel as 24-bit RGB (black outside the bitmap).  A 5-6-5 pixel widens by repeating the
   // high bits in the low ones (r5 -> r5 << 3 | r5 >> 2), so that 0 stays 0
   // and the largest value becomes 255.
   TRGB GetPixel(int x, int y) const;
   // Stores a colour with the precision of the format: 5-6-5 keeps the high
   // bits (r >> 3, g >> 2, b >> 3); pf8bit stores PaletteIndexFor(colour).
+  // Outside the bitmap nothing happens.
   void SetPixel(int x, int y, TRGB colour);
 
   uint8_t* ScanLine(int y) { return pixels_.data() + static_cast<std::size_t>(y) * RowBytes(); }
@@ -74,9 +75,10 @@ class TBitmap {
   // is one source pixel, nothing is averaged.
   void StretchDraw(const TBitmap& source, int w, int h);
 
-  // Writes a Windows BMP file (BITMAPINFOHEADER) in the bitmap's own format:
-  // pf8bit with its palette, pf16bit as BI_BITFIELDS with the 5-6-5 masks,
-  // pf24bit as BI_RGB.  A picture of width or height 0 gives the headers (and
+  // Writes a Windows BMP file (BITMAPINFOHEADER, rows bottom-up) in the
+  // bitmap's own format: pf8bit with its palette padded with black to 256
+  // entries, pf16bit as BI_BITFIELDS with the 5-6-5 masks, pf24bit as BI_RGB.
+  // The file replaces an existing one by rename (see TFileWriter).  A picture of width or height 0 gives the headers (and
   // palette) alone with that size and no pixel data.  Raises EFCreateError when
   // the file cannot be created, EInOutError when writing fails.
   void SaveToBmpFile(const std::string& path) const;

@@ -95,6 +95,28 @@ TEST_F(GifImageTest, SaveWritesTheSameGifWithFreshCompression) {
   EXPECT_EQ(first.At(7, 3), Animation().globalTable[Animation().frames[0].pixels[3 * 40 + 7]]);
 }
 
+TEST_F(GifImageTest, ImageMagickAnimationSurvivesASave) {
+  // A looping animation carries an application extension (NETSCAPE2.0) of
+  // two data blocks; the second frame is made smaller by ImageMagick.
+  std::string made = dir.File("anim.gif");
+  RunCommand("convert -delay 20 -loop 0 -size 12x9 xc:red \\( -size 12x9 xc:red -fill blue -draw 'point 5,4' \\) "
+             "-layers optimize '" + made + "'");
+  TGIFImage gif;
+  gif.LoadFromFile(made);
+  ASSERT_EQ(gif.Frames().size(), 2u);
+  gif.SaveToFile(dir.File("again.gif"));
+  TGIFImage again;
+  again.LoadFromFile(dir.File("again.gif"));
+  EXPECT_EQ(again.Frames(), gif.Frames());
+  EXPECT_EQ(again.GlobalTable(), gif.GlobalTable());
+  EXPECT_EQ(again.TrailingExtensions(), gif.TrailingExtensions());
+  bool looping = false;
+  for (const TGIFExtensionBlock& block : again.Frames()[0].extensions) looping |= block.bytes == "NETSCAPE2.0";
+  EXPECT_TRUE(looping);
+  EXPECT_EQ(RunCommand("identify -format '%W %H %w %h %X%Y %T;' '" + dir.File("again.gif") + "'"),
+            RunCommand("identify -format '%W %H %w %h %X%Y %T;' '" + made + "'"));
+}
+
 TEST_F(GifImageTest, VersionFollowsTheContents) {
   GifSpec spec;
   spec.globalTable = MakePalette(2);
