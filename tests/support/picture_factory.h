@@ -8,26 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-
-// A fresh directory below $TMPDIR (or /tmp), removed with all its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  // Path() + "/" + name.
-  std::string File(const std::string& name) const;
-  // Writes a file of that name with these bytes; answers its path.
-  std::string Write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+#include "support/temp_dir.h"
 
 // A 24-bit picture of gradients with some noise from `seed`: every run with
 // the same arguments gives the same pixels.
