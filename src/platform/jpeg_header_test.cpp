@@ -65,8 +65,8 @@ std::string OpenErrorText(const std::string& path) {
 class JpegHeaderTest : public ::testing::Test {
  protected:
   std::string Put(const std::string& name, const std::string& bytes) {
-    WriteFileBytes(dir_.path() + "/" + name, bytes);
-    return dir_.path() + "/" + name;
+    WriteFile(dir_.Path() + "/" + name, bytes);
+    return dir_.Path() + "/" + name;
   }
   TempDir dir_;
 };
@@ -96,7 +96,7 @@ TEST_F(JpegHeaderTest, EmptyFileIsZeroByZero) {
   JpegFrameSize size = ReadJpegFrameSize(Put("empty.jpg", ""));
   EXPECT_EQ(size.width, 0);
   EXPECT_EQ(size.height, 0);
-  EXPECT_EQ(ImagePixelCount(dir_.path() + "/empty.jpg"), 0);
+  EXPECT_EQ(ImagePixelCount(dir_.Path() + "/empty.jpg"), 0);
 }
 
 TEST_F(JpegHeaderTest, RejectedHeadersRaiseTheLibraryCode) {
@@ -110,20 +110,20 @@ TEST_F(JpegHeaderTest, RejectedHeadersRaiseTheLibraryCode) {
 }
 
 TEST_F(JpegHeaderTest, FilesThatCannotBeReadAreOpenErrors) {
-  const std::string missing = dir_.path() + "/missing.jpg";
+  const std::string missing = dir_.Path() + "/missing.jpg";
   EXPECT_EQ(OpenErrorText(missing), "Cannot open file " + missing);
-  std::filesystem::create_directory(dir_.path() + "/sub.jpg");
-  EXPECT_EQ(OpenErrorText(dir_.path() + "/sub.jpg"), "Cannot open file " + dir_.path() + "/sub.jpg");
+  std::filesystem::create_directory(dir_.Path() + "/sub.jpg");
+  EXPECT_EQ(OpenErrorText(dir_.Path() + "/sub.jpg"), "Cannot open file " + dir_.Path() + "/sub.jpg");
   // A pipe named like a picture is refused at once instead of waiting for a writer.
-  ASSERT_EQ(::mkfifo((dir_.path() + "/pipe.jpg").c_str(), 0600), 0);
-  EXPECT_EQ(OpenErrorText(dir_.path() + "/pipe.jpg"), "Cannot open file " + dir_.path() + "/pipe.jpg");
+  ASSERT_EQ(::mkfifo((dir_.Path() + "/pipe.jpg").c_str(), 0600), 0);
+  EXPECT_EQ(OpenErrorText(dir_.Path() + "/pipe.jpg"), "Cannot open file " + dir_.Path() + "/pipe.jpg");
 }
 
 TEST_F(JpegHeaderTest, BackslashesNameDirectoriesButStayInTheMessage) {
-  std::filesystem::create_directory(dir_.path() + "/d");
+  std::filesystem::create_directory(dir_.Path() + "/d");
   Put("d/a.jpg", MakeTestJpeg(20, 10));
-  EXPECT_EQ(ReadJpegFrameSize(dir_.path() + "\\d\\a.jpg").width, 20);
-  EXPECT_EQ(OpenErrorText(dir_.path() + "\\d\\b.jpg"), "Cannot open file " + dir_.path() + "\\d\\b.jpg");
+  EXPECT_EQ(ReadJpegFrameSize(dir_.Path() + "\\d\\a.jpg").width, 20);
+  EXPECT_EQ(OpenErrorText(dir_.Path() + "\\d\\b.jpg"), "Cannot open file " + dir_.Path() + "\\d\\b.jpg");
 }
 
 TEST_F(JpegHeaderTest, PixelCountIsHeightTimesWidthHeldToThirtyTwoBits) {

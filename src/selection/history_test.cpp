@@ -39,18 +39,18 @@ TEST(TrimHistory, DropsTheFirst25LinesByTheTextLineRules) {
       {NumberedLines(1, 27) + "\x1A" + NumberedLines(28, 40), NumberedLines(26, 27)},
   };
   TempDir dir;
-  const std::string file = dir.path() + "/Snapdeck.usd";
+  const std::string file = dir.Path() + "/Snapdeck.usd";
   for (const auto& c : cases) {
-    WriteFileBytes(file, c.before);
+    WriteFile(file, c.before);
     TrimHistory(file);
-    EXPECT_EQ(ReadFileBytes(file), c.after) << testing::PrintToString(c.before);
+    EXPECT_EQ(ReadFile(file), c.after) << testing::PrintToString(c.before);
     EXPECT_FALSE(std::filesystem::exists(file + "tmp"));
   }
 }
 
 TEST(TrimHistory, MissingFileStaysMissing) {
   TempDir dir;
-  const std::string file = dir.path() + "/Snapdeck.usd";
+  const std::string file = dir.Path() + "/Snapdeck.usd";
   TrimHistory(file);
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_FALSE(std::filesystem::exists(file + "tmp"));

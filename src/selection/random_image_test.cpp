@@ -12,9 +12,9 @@ namespace {
 TEST(DirectorySearch, CountsAndFindsEveryKindOfMatchingEntryInOneOrder) {
   TempDir dir;
   for (const char* name : {"a.jpg", "B.JPG", "c.Jpg", ".hidden.jpg", "x.png", "y.jpeg", "jpg"})
-    WriteFileBytes(dir.path() + "/" + name, "");
-  std::filesystem::create_directory(dir.path() + "/sub.jpg");
-  const std::string pattern = dir.path() + "\\*.jpg";
+    WriteFile(dir.Path() + "/" + name, "");
+  std::filesystem::create_directory(dir.Path() + "/sub.jpg");
+  const std::string pattern = dir.Path() + "\\*.jpg";
 
   std::int32_t counter = 0;
   CountMatches(pattern, counter);
@@ -45,9 +45,9 @@ TEST(DirectorySearch, CountsAndFindsEveryKindOfMatchingEntryInOneOrder) {
 TEST(DirectorySearch, MissingDirectoryMatchesNothing) {
   TempDir dir;
   std::int32_t counter = 0;
-  CountMatches(dir.path() + "/none\\*.jpg", counter);
+  CountMatches(dir.Path() + "/none\\*.jpg", counter);
   EXPECT_EQ(counter, 0);
-  EXPECT_EQ(FindNthMatch(dir.path() + "/none\\*.jpg", 1, counter), "");
+  EXPECT_EQ(FindNthMatch(dir.Path() + "/none\\*.jpg", 1, counter), "");
 }
 
 }  // namespace
