@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Snapdeck needs, when they are missing.
+# Usage: install-deps.sh [build|test|demo|all]   (default: build)
+set -euo pipefail
+
+build=(cmake g++ make pkg-config libjpeg62-turbo-dev libgif-dev googletest libgtest-dev)
+test=(apache2 curl imagemagick libjpeg-turbo-progs giflib-tools python3)
+demo=(lighttpd imagemagick curl)
+
+case ${1:-build} in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}") ;;
+  demo) wanted=("${build[@]}" "${demo[@]}") ;;
+  all) wanted=("${build[@]}" "${test[@]}" "${demo[@]}") ;;
+  *) echo "usage: $0 [build|test|demo|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" = 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
