@@ -94,7 +94,7 @@ TEST_F(ImageDataReportTest, NoListNoFileGivesHeadAndEndOnly) {
 
 TEST_F(ImageDataReportTest, FileOfTheListedPhotoDirectory) {
   std::filesystem::create_directory(Dir() + "photos");
-  WriteFileBytes(Dir() + "photos/ImageData.fil", kLong);
+  Write("photos/ImageData.fil", kLong);
   Write("ImageData.fil", kBeach);  // the program directory's file is not the one asked for
   // The list names the directory with backslashes and without a trailing one.
   std::string listed = Dir() + "photos";
@@ -113,7 +113,7 @@ TEST_F(ImageDataReportTest, FileOfTheListedPhotoDirectory) {
 
 TEST_F(ImageDataReportTest, ReadOnlyFileIsReportedAndNeverOpenedForWriting) {
   const std::string path = Dir() + "ImageData.fil";
-  WriteFileBytes(path, kBeach);
+  Write("ImageData.fil", kBeach);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   // Permissions do not stop root, so also watch how the file is opened:
   // closing a descriptor that could write shows as IN_CLOSE_WRITE.
