@@ -39,11 +39,13 @@ void SendRandomImage() {
   RequestedDir = NextQueryToken();
   const std::string path = SelectRandomImage();
   TraceLog(path);
-  if (!path.empty()) AddToHistory(path);
   if (path.empty()) {
     SendErrorPage("No Images Found");
     return;
   }
+  // Recorded before it is sent: a picture that then fails to load is
+  // still in the history.
+  AddToHistory(path);
   SendPicture(path);
 }
 
