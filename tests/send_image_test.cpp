@@ -6,7 +6,6 @@
 #include <jerror.h>
 
 #include "platform/gif_image.h"
-#include "support/jpeg_fixture.h"
 #include "support/picture_factory.h"
 #include "support/photo_folder.h"
 
