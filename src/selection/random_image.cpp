@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "common/trace_log.h"
@@ -27,6 +28,43 @@ constexpr int kLastTry = 101;  // counted from 0
 // One listing of a pattern; the count and the n-th lookup of one try both
 // read it, so they agree even when the directory changes in between.
 using Listing = std::vector<std::string>;
+
+// The listing of the last pattern asked for, kept for the tries of one
+// request: a folder of many pictures is listed once, not twice per try.
+// Another pattern (a directory drawn anew when none is remembered) is listed
+// afresh and replaces it.
+class ListingOfRequest {
+ public:
+  const Listing& For(const std::string& pattern) {
+    if (!listed_ || pattern != pattern_) {
+      names_ = FindMatchingNames(pattern);
+      pattern_ = pattern;
+      listed_ = true;
+    }
+    return names_;
+  }
+
+ private:
+  bool listed_ = false;
+  std::string pattern_;
+  Listing names_;
+};
+
+// Pixel counts of the pictures already drawn in this request; a picture
+// drawn again is not read again.
+class PixelCountsOfRequest {
+ public:
+  std::int32_t For(const std::string& path) {
+    auto known = counts_.find(path);
+    if (known != counts_.end()) return known->second;
+    const std::int32_t pixels = ImagePixelCount(path);
+    counts_.emplace(path, pixels);
+    return pixels;
+  }
+
+ private:
+  std::unordered_map<std::string, std::int32_t> counts_;
+};
 
 void CountIn(const Listing& names, std::int32_t& counter) {
   counter += static_cast<std::int32_t>(names.size());
@@ -61,6 +99,8 @@ std::string SelectRandomImage() {
   Rng().Randomize();
   TraceLog("Select request");
 
+  ListingOfRequest listings;
+  PixelCountsOfRequest pixelCounts;
   std::string dir, name;
   int tries = 0;
   bool done = false;
@@ -68,7 +108,7 @@ std::string SelectRandomImage() {
     dir = GetPhotoDir();
     const std::string pattern = dir + kPicturePattern;
     TraceLog("Selected directory " + pattern);
-    const Listing listing = FindMatchingNames(pattern);
+    const Listing& listing = listings.For(pattern);
     std::int32_t found = 0;
     CountIn(listing, found);
     if (found > std::numeric_limits<std::uint16_t>::max()) throw ERangeError();
@@ -80,15 +120,14 @@ std::string SelectRandomImage() {
     // The directory is asked for again; it is the same one unless no
     // directory was remembered, and then the listing is taken anew.
     dir = GetPhotoDir();
-    const std::string again = dir + kPicturePattern;
     std::int32_t visited = 0;
-    name = again == pattern ? NthIn(listing, drawn, visited) : FindNthMatch(again, drawn, visited);
+    name = NthIn(listings.For(dir + kPicturePattern), drawn, visited);
     if (name.empty()) {
       TraceLog("File Select Error");
       return {};
     }
 
-    const std::int32_t pixels = ImagePixelCount(dir + name);
+    const std::int32_t pixels = pixelCounts.For(dir + name);
     TraceLog(dir + name + "=" + std::to_string(pixels) + " bytes");
     done = Lower(name).find(kNameMarker) == std::string::npos && pixels > kSmallestPixelCount;
     if (done && tries < kTriesWithHistory) done = !IsInHistory(dir + name);
