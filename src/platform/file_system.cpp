@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +34,40 @@ bool DirectoryExists(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+namespace {
+
+constexpr std::size_t kHugePage = 2 << 20;
+
+// A zero-filled buffer of `size` bytes.  One of several megabytes (a camera
+// picture) first asks for transparent huge pages: filling it then costs a
+// few page faults instead of one per 4 KB.  Where the kernel offers none,
+// the advice is ignored.
+void MakeRoom(std::string& data, std::size_t size) {
+  data.reserve(size);
+  if (size >= 2 * kHugePage) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data.data());
+    const std::uintptr_t from = (start + 4095) & ~std::uintptr_t{4095};
+    const std::uintptr_t to = (start + size) & ~std::uintptr_t{4095};
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  data.resize(size);
+}
+
+// Reads up to `size` bytes; answers how many there were before the end.
+std::size_t ReadUpTo(int fd, char* into, std::size_t size, const std::string& path) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, into + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFOpenError(path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path) {
   // Non-blocking open, so that a pipe named like a picture cannot hang the
   // request; only regular files are read.
@@ -39,16 +75,15 @@ std::string ReadWholeFile(const std::string& path) {
   if (!fd) throw EFOpenError(path);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(path);
+  // The bytes go straight into the buffer that is kept (and, for a picture
+  // that is sent, handed on to the response), sized as the file is; a file
+  // that grows meanwhile is read on to its end.
   std::string data;
-  data.reserve(static_cast<std::size_t>(st.st_size));
+  MakeRoom(data, static_cast<std::size_t>(st.st_size));
+  data.resize(ReadUpTo(fd.get(), data.data(), data.size(), path));
+  if (data.size() < static_cast<std::size_t>(st.st_size)) return data;
   char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EFOpenError(path);
-    if (n == 0) break;
-    data.append(chunk, static_cast<std::size_t>(n));
-  }
+  while (std::size_t n = ReadUpTo(fd.get(), chunk, sizeof chunk, path)) data.append(chunk, n);
   return data;
 }
 
