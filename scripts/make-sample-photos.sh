@@ -3,7 +3,8 @@
 # anything: twelve pictures of different sizes and shapes (landscape,
 # portrait, panorama, square, small), one grey (a single-component JPEG),
 # one progressive, one with an upper-case .JPG extension.  Every picture has
-# more than 25000 pixels, so that each one can be chosen.
+# more than 25000 pixels, so that each one can be chosen.  Beside them goes
+# ImageData.fil, the image data table that command C reports.
 # Usage: make-sample-photos.sh DIRECTORY
 set -euo pipefail
 dir=${1:?usage: make-sample-photos.sh DIRECTORY}
@@ -46,3 +47,14 @@ picture MOUNTAIN.JPG -- -size 720x480 gradient:'#b0c4de'-white \
 picture rings.jpg -- -size 600x600 radial-gradient:white-'#6a0dad'
 picture dusk.jpg -- -seed 16 -size 900x400 gradient:'#0b1d51'-'#ff8c42' \
   \( -size 900x80 plasma:black-'#303030' \) -gravity south -composite
+
+# The image data table that command C shows: one 40-byte record per picture
+# (name length, name in 25 bytes, 2 bytes of padding, show count as a
+# little-endian 32-bit integer, expiry as a little-endian double counting
+# days from 30 December 1899), expiring 30 days from today.
+(cd "$dir" && perl -e '
+  my $expires = int(time / 86400) + 25569 + 30;
+  my $count = 0;
+  for my $name (sort @ARGV) {
+    print pack("C a25 x2 l< d<", length $name, $name, 3 * ++$count, $expires);
+  }' -- *.[jJ][pP][gG] > ImageData.fil)
