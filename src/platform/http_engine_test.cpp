@@ -15,7 +15,7 @@ namespace {
 class EngineRun {
  public:
   explicit EngineRun(std::vector<std::string> env)
-      : outPath_(dir_.path() + "/out"), logPath_(dir_.path() + "/log"),
+      : outPath_(dir_.Path() + "/out"), logPath_(dir_.Path() + "/log"),
         out_(::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)),
         log_(::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)),
         engine(std::move(env), -1, out_, log_) {}
@@ -23,8 +23,8 @@ class EngineRun {
     ::close(out_);
     ::close(log_);
   }
-  std::string Output() const { return ReadFileBytes(outPath_); }
-  std::string Log() const { return ReadFileBytes(logPath_); }
+  std::string Output() const { return ReadFile(outPath_); }
+  std::string Log() const { return ReadFile(logPath_); }
 
  private:
   TempDir dir_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/errors.h"
@@ -35,37 +36,37 @@ TEST(TextLines, FollowsTheLineRules) {
 
 TEST(AppendTextLine, CreatesThenAppendsWithCrLf) {
   TempDir dir;
-  std::string path = dir.path() + "/t.txt";
+  std::string path = dir.Path() + "/t.txt";
   AppendTextLine(path, "one");
   AppendTextLine(path, "");
   AppendTextLine(path, "three");
-  EXPECT_EQ(ReadFileBytes(path), "one\r\n\r\nthree\r\n");
+  EXPECT_EQ(ReadFile(path), "one\r\n\r\nthree\r\n");
 }
 
 TEST(AppendTextLine, CutsAtTheFirstCtrlZAmongTheLast128Bytes) {
   TempDir dir;
-  std::string path = dir.path() + "/t.txt";
-  WriteFileBytes(path, "keep\r\n\x1A" "junk\x1A" "more");
+  std::string path = dir.Path() + "/t.txt";
+  WriteFile(path, "keep\r\n\x1A" "junk\x1A" "more");
   AppendTextLine(path, "new");
-  EXPECT_EQ(ReadFileBytes(path), "keep\r\nnew\r\n");
+  EXPECT_EQ(ReadFile(path), "keep\r\nnew\r\n");
   // A Ctrl-Z further back than 128 bytes from the end stays.
   std::string early = "x\x1A" + std::string(200, 'y');
-  WriteFileBytes(path, early);
+  WriteFile(path, early);
   AppendTextLine(path, "z");
-  EXPECT_EQ(ReadFileBytes(path), early + "z\r\n");
+  EXPECT_EQ(ReadFile(path), early + "z\r\n");
 }
 
 TEST(TextFiles, FailuresRaiseTheInputOutputError) {
   TempDir dir;
   try {
-    ReadTextFile(dir.path() + "/missing.txt");
+    ReadTextFile(dir.Path() + "/missing.txt");
     FAIL();
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.ErrorCode(), 2);
     EXPECT_STREQ(e.what(), "File not found");
   }
   try {
-    AppendTextLine(dir.path(), "x");  // a directory
+    AppendTextLine(dir.Path(), "x");  // a directory
     FAIL();
   } catch (const EInOutError& e) {
     EXPECT_STREQ(e.what(), "File access denied");
@@ -82,3 +83,18 @@ TEST(InOutError, MessageTable) {
 }
 
 }  // namespace
+
+TEST(InOutError, UnmappedSystemErrorsKeepTheirOwnNumber) {
+  try {
+    EInOutError::RaiseFromErrno(EIO);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "I/O error 5");  // not the table's "File access denied"
+  }
+  try {
+    EInOutError::RaiseFromErrno(ENOSPC);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+}

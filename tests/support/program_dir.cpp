@@ -42,22 +42,6 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "snapdeck-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Make everything removable again (tests take permissions away).
-  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
-}
-
 Environment CgiEnvironment(const std::string& query, const std::string& method) {
   return {{"GATEWAY_INTERFACE", "CGI/1.1"},   {"REQUEST_METHOD", method},
           {"QUERY_STRING", query},            {"SCRIPT_NAME", "/cgi-bin/snapdeck"},
@@ -155,7 +139,7 @@ CgiResult RunProgram(const std::string& program, const Environment& env, const s
   return result;
 }
 
-ProgramDirTest::ProgramDirTest() : dir_(temp_.path() + "/") {
+ProgramDirTest::ProgramDirTest() : dir_(temp_.Path() + "/") {
   fs::copy_file(SNAPDECK_BINARY, Program());
   fs::permissions(Program(), fs::perms::owner_all);
 }
@@ -170,21 +154,8 @@ CgiResult ProgramDirTest::Run(const Environment& env, const std::string& input) 
   return RunProgram(Program(), env, input);
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void ProgramDirTest::Write(const std::string& name, const std::string& bytes) const { WriteFileBytes(dir_ + name, bytes); }
-std::string ProgramDirTest::Read(const std::string& name) const { return ReadFileBytes(dir_ + name); }
+void ProgramDirTest::Write(const std::string& name, const std::string& bytes) const { WriteFile(dir_ + name, bytes); }
+std::string ProgramDirTest::Read(const std::string& name) const { return ReadFile(dir_ + name); }
 bool ProgramDirTest::Exists(const std::string& name) const { return fs::exists(dir_ + name); }
 std::vector<std::string> ProgramDirTest::TraceLines() const { return SplitCrLf(Read("Snapdeck.tst")); }
 

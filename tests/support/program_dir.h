@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 // What one run of the program gave back.
 struct CgiResult {
   std::string out;   // everything on standard output
@@ -19,19 +21,6 @@ struct CgiResult {
   std::string Body() const;
   // The header lines, without their CR LF.
   std::vector<std::string> HeaderLines() const;
-};
-
-// A temporary directory removed (with everything in it) when it goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 using Environment = std::map<std::string, std::string>;
@@ -71,8 +60,6 @@ class ProgramDirTest : public ::testing::Test {
 
 // Splits text into lines at CR LF (a last line without CR LF counts).
 std::vector<std::string> SplitCrLf(const std::string& text);
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The exact bytes of an HTML page response: status line, content type,
 // length, connection, empty line and body.
 std::string HtmlResponse(const std::string& body, bool apacheStatus = false);

@@ -1,0 +1,259 @@
+#include "platform/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/file_writer.h"
+
+namespace {
+
+// libjpeg reports an error by calling error_exit, which must not return.  We
+// jump back to the step that called the library and raise EJPEG from there.
+struct JpegErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+void EmitMessage(j_common_ptr, int) {}  // warnings and trace messages are ignored
+void OutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(JpegErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.emit_message = EmitMessage;
+  err.pub.output_message = OutputMessage;
+}
+
+// Runs one step of libjpeg calls.  A libjpeg error jumps back into this frame,
+// passing over the step's frames without unwinding them: a step must not hold
+// objects with destructors.  Raises EJPEG with the library's message code.
+template <typename Step>
+void RunGuarded(JpegErrorManager& err, Step step) {
+  if (setjmp(err.jump) != 0) throw EJPEG(err.pub.msg_code);
+  step();
+}
+
+void CountScans(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans) {
+    cinfo->err->msg_code = kJpegTooManyScans;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager err{};
+  jpeg_progress_mgr progress{};
+
+  Decompressor() {
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = CountScans;
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  // Opens the data and reads the headers.
+  void ReadHeader(const std::string& data) {
+    RunGuarded(err, [&] {
+      jpeg_create_decompress(&cinfo);
+      cinfo.progress = &progress;
+      jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
+                   static_cast<unsigned long>(data.size()));
+      jpeg_read_header(&cinfo, TRUE);
+    });
+  }
+};
+
+// Compressed data goes into a malloc'ed buffer that this struct owns; the
+// buffer pointer is always the current one, also after an error.
+struct GrowingDestination {
+  jpeg_destination_mgr pub{};
+  JOCTET* buffer = nullptr;
+  std::size_t capacity = 0;
+
+  static GrowingDestination* Of(j_compress_ptr cinfo) { return reinterpret_cast<GrowingDestination*>(cinfo->dest); }
+  static void Init(j_compress_ptr cinfo) {
+    GrowingDestination* dest = Of(cinfo);
+    dest->Grow(cinfo, 65536);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->capacity;
+  }
+  static boolean Empty(j_compress_ptr cinfo) {
+    GrowingDestination* dest = Of(cinfo);
+    std::size_t used = dest->capacity;
+    dest->Grow(cinfo, dest->capacity * 2);
+    dest->pub.next_output_byte = dest->buffer + used;
+    dest->pub.free_in_buffer = dest->capacity - used;
+    return TRUE;
+  }
+  static void Term(j_compress_ptr) {}
+
+  void Grow(j_compress_ptr cinfo, std::size_t size) {
+    auto* grown = static_cast<JOCTET*>(std::realloc(buffer, size));
+    if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    buffer = grown;
+    capacity = size;
+  }
+  std::size_t Used() const { return capacity - pub.free_in_buffer; }
+
+  GrowingDestination() {
+    pub.init_destination = Init;
+    pub.empty_output_buffer = Empty;
+    pub.term_destination = Term;
+  }
+  ~GrowingDestination() { std::free(buffer); }
+  GrowingDestination(const GrowingDestination&) = delete;
+  GrowingDestination& operator=(const GrowingDestination&) = delete;
+};
+
+struct Compressor {
+  jpeg_compress_struct cinfo{};
+  JpegErrorManager err{};
+  GrowingDestination dest;
+
+  Compressor() {
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+  }
+  ~Compressor() { jpeg_destroy_compress(&cinfo); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+};
+
+}  // namespace
+
+void TJPEGImage::Clear() {
+  data_.clear();
+  width_ = height_ = components_ = 0;
+  multipleScans_ = false;
+}
+
+std::string TJPEGImage::TakeData() {
+  std::string data = std::move(data_);
+  Clear();
+  return data;
+}
+
+void TJPEGImage::LoadFromFile(const std::string& path) {
+  Clear();
+  std::string data = ReadWholeFile(path);
+  if (data.empty()) return;
+  Decompressor d;
+  d.ReadHeader(data);
+  bool multipleScans = false;
+  RunGuarded(d.err, [&] { multipleScans = jpeg_has_multiple_scans(&d.cinfo); });
+  data_ = std::move(data);
+  width_ = static_cast<int>(d.cinfo.image_width);
+  height_ = static_cast<int>(d.cinfo.image_height);
+  components_ = d.cinfo.num_components;
+  multipleScans_ = multipleScans;
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) const { WriteWholeFile(path, data_); }
+
+void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
+  Decompressor d;
+  d.ReadHeader(data_);
+  const bool grey = d.cinfo.num_components == 1;
+  RunGuarded(d.err, [&] {
+    if (grey) {
+      d.cinfo.quantize_colors = TRUE;
+      d.cinfo.desired_number_of_colors = 236;
+    } else {
+      d.cinfo.out_color_space = JCS_RGB;
+    }
+    jpeg_calc_output_dimensions(&d.cinfo);
+  });
+
+  TBitmap picture;
+  picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+  picture.SetSize(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
+  RunGuarded(d.err, [&] {
+    jpeg_start_decompress(&d.cinfo);
+    if (d.cinfo.output_components != picture.BytesPerPixel()) ERREXIT(&d.cinfo, JERR_CONVERSION_NOTIMPL);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+      JSAMPROW row = picture.ScanLine(static_cast<int>(d.cinfo.output_scanline));
+      jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+  });
+  if (grey) {
+    // The colour map lives until jpeg_finish_decompress; one row for grey.
+    std::vector<TRGB>& palette = picture.Palette();
+    palette.clear();
+    for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) {
+      uint8_t level = d.cinfo.colormap[0][i];
+      palette.push_back(TRGB{level, level, level});
+    }
+  }
+  RunGuarded(d.err, [&] { jpeg_finish_decompress(&d.cinfo); });
+  bitmap = std::move(picture);
+}
+
+void TJPEGImage::Encode(const TBitmap& bitmap, bool progressive) {
+  TJPEGEncodeSettings settings;
+  settings.progressive = progressive;
+  Encode(bitmap, settings);
+}
+
+void TJPEGImage::Encode(const TBitmap& bitmap, const TJPEGEncodeSettings& settings) {
+  Clear();
+  if (bitmap.Empty()) return;
+  Compressor c;
+  RunGuarded(c.err, [&] {
+    jpeg_create_compress(&c.cinfo);
+    c.cinfo.dest = &c.dest.pub;
+    c.cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+    c.cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+    c.cinfo.input_components = 3;
+    c.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c.cinfo);
+    if (settings.grey) {
+      jpeg_set_colorspace(&c.cinfo, JCS_GRAYSCALE);
+    } else {
+      c.cinfo.comp_info[0].h_samp_factor = settings.hSampling;
+      c.cinfo.comp_info[0].v_samp_factor = settings.vSampling;
+    }
+    jpeg_set_quality(&c.cinfo, settings.quality, TRUE);
+    if (settings.progressive) jpeg_simple_progression(&c.cinfo);
+    jpeg_start_compress(&c.cinfo, TRUE);
+  });
+
+  const bool direct = bitmap.PixelFormat() == TPixelFormat::pf24bit;  // already RGB rows
+  std::vector<JSAMPLE> converted(direct ? 0 : static_cast<std::size_t>(bitmap.Width()) * 3);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    JSAMPROW row;
+    if (direct) {
+      row = const_cast<JSAMPROW>(bitmap.ScanLine(y));  // libjpeg only reads it
+    } else {
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        TRGB colour = bitmap.GetPixel(x, y);
+        converted[3 * x] = colour.r;
+        converted[3 * x + 1] = colour.g;
+        converted[3 * x + 2] = colour.b;
+      }
+      row = converted.data();
+    }
+    RunGuarded(c.err, [&] { jpeg_write_scanlines(&c.cinfo, &row, 1); });
+  }
+  RunGuarded(c.err, [&] { jpeg_finish_compress(&c.cinfo); });
+
+  data_.assign(reinterpret_cast<const char*>(c.dest.buffer), c.dest.Used());
+  width_ = bitmap.Width();
+  height_ = bitmap.Height();
+  components_ = settings.grey ? 1 : 3;
+  multipleScans_ = settings.progressive;
+}

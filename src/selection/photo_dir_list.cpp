@@ -1,0 +1,47 @@
+#include "selection/photo_dir_list.h"
+
+#include "common/common_routines.h"
+#include "front/banner_unit.h"
+#include "platform/file_system.h"
+#include "platform/random.h"
+#include "platform/text_file.h"
+
+std::string GetPhotoDir() {
+  if (!PhotoDir.empty()) return PhotoDir;
+
+  const std::string listPath = TCommonRoutines::ProgramDir() + kPhotoDirListName;
+  if (!FileExists(listPath)) {
+    // Without a list the program directory serves; nothing is remembered,
+    // so every later question of the request says so again.
+    TraceLog("Did not find " + listPath);
+    return TCommonRoutines::ProgramDir();
+  }
+
+  // The list is read once; both passes below go over the same text.
+  TextLines lines = ReadTextFile(listPath);
+  std::uint32_t listed = 0;
+  while (!lines.Eof()) {
+    lines.ReadLine();
+    ++listed;
+  }
+  const std::uint32_t candidates = listed + (RequestedDir.empty() ? 0 : 1);
+  lines.Rewind();
+
+  TraceLog("Dir count " + std::to_string(candidates));
+  const std::uint32_t drawn = Rng().Random(candidates);
+  TraceLog("Dir selected " + std::to_string(drawn));
+
+  std::string answer;
+  if (drawn + 1 > listed) {
+    // The requested directory was drawn, or there was nothing to draw.
+    answer = RequestedDir;
+  } else {
+    for (std::uint32_t number = 0; !lines.Eof() && answer.empty(); ++number) {
+      std::string line = lines.ReadLine();
+      if (number == drawn) answer = std::move(line);
+    }
+  }
+
+  PhotoDir = TCommonRoutines::AddTrailingBackslash(answer);
+  return PhotoDir;
+}
