@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:?usage: demo-server.sh PATH-TO-BUILT-PROGRAM}")
-url_path=/cgi-bin/snapdeck
+url_path=/snapdeck
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 

@@ -20,7 +20,7 @@ done
 [ -x "$share/fill-template.sh" ] || fail "no fill-template.sh"
 
 # The operator's templates take exactly the values docs/deploy.md names.
-values=(PROGRAM_DIR="$prefix/lib/cgi-bin/snapdeck" URL_PATH=/cgi-bin/snapdeck FCGIWRAP_SOCKET=/run/fcgiwrap.socket)
+values=(PROGRAM_DIR="$prefix/lib/cgi-bin/snapdeck" URL_PATH=/snapdeck FCGIWRAP_SOCKET=/run/fcgiwrap.socket)
 for file in apache/snapdeck.conf lighttpd/snapdeck.conf nginx/snapdeck.conf nginx/snapdeck-http.conf demo/index.html; do
   "$share/fill-template.sh" "$share/$file" "${values[@]}" > /dev/null || fail "$file does not fill"
 done

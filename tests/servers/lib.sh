@@ -5,7 +5,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-url_path=/cgi-bin/snapdeck
+url_path=/snapdeck
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
