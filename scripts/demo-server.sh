@@ -52,9 +52,8 @@ printf '%s\r\n' "$work/photos" > "$work/program/Photodirs.txt"
   WORK_DIR="$work" LOG_DIR="$work/logs" PORT="$port" SERVER_USER="$user" SERVER_GROUP="$group" \
   DOCUMENT_ROOT="$work/www" SNIPPET="$work/snapdeck.conf" > "$work/lighttpd.conf"
 # The server's user writes the program directory (history, trace,
-# temporary pictures), the image data table (opened for reading and
-# writing) and its own log.
-chown -R "$user:$group" "$work/program" "$work/logs" "$work/photos/ImageData.fil"
+# temporary pictures) and its own log.
+chown -R "$user:$group" "$work/program" "$work/logs"
 
 /usr/sbin/lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
 /usr/sbin/lighttpd -D -f "$work/lighttpd.conf" &
