@@ -109,7 +109,7 @@ async function loadPage(page, photos, action) {
     }
   }
   const shown = [];
-  for (const image of images.filter((each) => /\?I\d$/.test(each.src))) {
+  for (const image of images.filter((each) => /\?I\d&$/.test(each.src))) {
     const query = image.src.slice(image.src.indexOf('?'));
     check(bodies.has(query), `no answer seen for ${image.src}`);
     const hash = createHash('sha256').update(await bodies.get(query)).digest('hex');

@@ -159,14 +159,16 @@ check_commands() {
   [ "$(cat "$body"; echo x)" = "${expected}x" ] || fail "apology page differs: $(od -c "$body" | head)"
   echo "ok   apology page"
 
-  # I: a photograph of the folder as it lies on disk, and a new one each time.
+  # I: a photograph of the folder as it lies on disk, and a new one each
+  # time.  The text between the letter and the "&" tells the addresses apart
+  # and is not read; without the "&" it would name a photo folder.
   local n name sent=" "
   for n in 1 2 3; do
-    expect_response "$base?I$n" 200 image/jpeg "$body"
+    expect_response "$base?I$n&" 200 image/jpeg "$body"
     name=$(photo_named_by "$body" "$dir/photos")
-    case $sent in *" $name "*) fail "I$n sent $name again while the history holds it" ;; esac
+    case $sent in *" $name "*) fail "I$n& sent $name again while the history holds it" ;; esac
     sent="$sent$name "
-    echo "ok   I$n -> $name ($(picture_size "$body"))"
+    echo "ok   I$n& -> $name ($(picture_size "$body"))"
   done
 
   # Z: the picture fitted to the box.  P then sends the picture Z chose, as
