@@ -56,7 +56,9 @@ printf '%s\r\n' "$work/photos" > "$work/program/Photodirs.txt"
 chown -R "$user:$group" "$work/program" "$work/logs"
 
 /usr/sbin/lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
-/usr/sbin/lighttpd -D -f "$work/lighttpd.conf" &
+# In a session of its own the server does not see the terminal's Ctrl-C:
+# the script alone answers it, stopping the server and cleaning up.
+setsid /usr/sbin/lighttpd -D -f "$work/lighttpd.conf" &
 server=$!
 for _ in $(seq 1 100); do
   listening "$port" && break
