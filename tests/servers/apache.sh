@@ -4,25 +4,9 @@
 # Usage: apache.sh PATH-TO-BUILT-PROGRAM
 . "$(dirname "$0")/lib.sh"
 
-program=$(realpath "$1")
-work=$(mktemp -d /tmp/snapdeck-apache-XXXXXX)
-chmod 755 "$work"
-port=$(free_port)
+stop_server() { stop_pid_file "$work/httpd.pid"; }
+begin_test apache "$1"
 
-stop() {
-  if [ -f "$work/httpd.pid" ]; then
-    local pid
-    pid=$(cat "$work/httpd.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
-  rm -rf "$work" "$work".body "$work".picture
-}
-trap stop EXIT
-
-make_program_dir "$work/program" "$program"
-mkdir "$work/www"
-fill "$root/deploy/demo/index.html" URL_PATH="$url_path" > "$work/www/index.html"
 fill "$root/deploy/apache/snapdeck.conf" PROGRAM_DIR="$work/program" URL_PATH="$url_path" > "$work/snapdeck.conf"
 narrow_local_addresses "$work/snapdeck.conf"
 fill "$root/deploy/apache/standalone.conf" WORK_DIR="$work" PORT="$port" \
@@ -33,11 +17,11 @@ fill "$root/deploy/apache/standalone.conf" WORK_DIR="$work" PORT="$port" \
 /usr/sbin/apache2 -f "$work/httpd.conf" -k start
 wait_for_port "$port"
 
-expect_response "http://127.0.0.1:$port/" 200 text/html "$work.body"
-grep -q "$url_path?I1" "$work.body" || fail "the demo page does not embed the program"
+check_page text/html
 check_commands "http://127.0.0.1:$port$url_path" "$work/program"
 
 run_extra_checks apache
+# AH01630 reports the refused S and L requests.
 if grep -E 'AH0|segfault' "$work/error.log" | grep -v 'AH00558\|resuming normal\|caught SIGTERM\|AH00489\|AH00094\|AH01630' ; then
   fail "Apache logged errors"
 fi

@@ -45,6 +45,38 @@ as_server_user() {
   fi
 }
 
+# begin_test NAME PROGRAM: sets `program`, `work` (a fresh directory the
+# server's user can enter) and `port`, and lays out the site in $work: the
+# program directory $work/program and the demo page in $work/www.  On exit
+# the test's own stop_server runs, then everything is removed.
+begin_test() {
+  program=$(realpath "$2")
+  work=$(mktemp -d "/tmp/snapdeck-$1-XXXXXX")
+  chmod 755 "$work"
+  port=$(free_port)
+  trap 'stop_server; rm -rf "$work" "$work".body "$work".picture' EXIT
+  make_program_dir "$work/program" "$program"
+  mkdir "$work/www"
+  fill "$root/deploy/demo/index.html" URL_PATH="$url_path" > "$work/www/index.html"
+}
+
+# Ends the process whose id is in the file $1, if any, and waits (at most
+# 5 seconds) until it is gone.
+stop_pid_file() {
+  [ -f "$1" ] || return 0
+  local pid
+  pid=$(cat "$1")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+}
+
+# Checks the demo page the server serves from $work/www ($1: its type).
+check_page() {
+  expect_response "http://127.0.0.1:$port/" 200 "$1" "$work.body"
+  grep -q "$url_path?I1&" "$work.body" || fail "the demo page does not embed the program"
+  echo "ok   the demo page"
+}
+
 # fill TEMPLATE NAME=VALUE...: the template with its placeholders filled.
 fill() { "$root/scripts/fill-template.sh" "$@"; }
 

@@ -4,22 +4,15 @@
 # Usage: lighttpd.sh PATH-TO-BUILT-PROGRAM
 . "$(dirname "$0")/lib.sh"
 
-program=$(realpath "$1")
-work=$(mktemp -d /tmp/snapdeck-lighttpd-XXXXXX)
-chmod 755 "$work"
-port=$(free_port)
 server=
-
-stop() {
+stop_server() {
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-  rm -rf "$work" "$work".body "$work".picture
 }
-trap stop EXIT
+begin_test lighttpd "$1"
 
-make_program_dir "$work/program" "$program"
-mkdir "$work/www" "$work/logs"
+# lighttpd opens its log after taking on the server's user.
+mkdir "$work/logs"
 chown "$(server_user)" "$work/logs"
-fill "$root/deploy/demo/index.html" URL_PATH="$url_path" > "$work/www/index.html"
 fill "$root/deploy/lighttpd/snapdeck.conf" PROGRAM_DIR="$work/program" URL_PATH="$url_path" > "$work/snapdeck.conf"
 narrow_local_addresses "$work/snapdeck.conf"
 fill "$root/deploy/lighttpd/standalone.conf" WORK_DIR="$work" LOG_DIR="$work/logs" PORT="$port" \
@@ -31,8 +24,7 @@ fill "$root/deploy/lighttpd/standalone.conf" WORK_DIR="$work" LOG_DIR="$work/log
 server=$!
 wait_for_port "$port"
 
-expect_response "http://127.0.0.1:$port/" 200 "text/html; charset=utf-8" "$work.body"
-grep -q "$url_path?I1" "$work.body" || fail "the demo page does not embed the program"
+check_page "text/html; charset=utf-8"
 check_commands "http://127.0.0.1:$port$url_path" "$work/program"
 
 run_extra_checks lighttpd

@@ -4,29 +4,18 @@
 # Usage: nginx.sh PATH-TO-BUILT-PROGRAM
 . "$(dirname "$0")/lib.sh"
 
-program=$(realpath "$1")
-work=$(mktemp -d /tmp/snapdeck-nginx-XXXXXX)
-chmod 755 "$work"
-port=$(free_port)
 fcgiwrap=
-
-stop() {
-  if [ -f "$work/nginx.pid" ]; then
-    local pid
-    pid=$(cat "$work/nginx.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
+stop_server() {
+  stop_pid_file "$work/nginx.pid"
   if [ -n "$fcgiwrap" ]; then kill "$fcgiwrap" 2>/dev/null || true; wait "$fcgiwrap" 2>/dev/null || true; fi
-  rm -rf "$work" "$work".body "$work".picture
 }
-trap stop EXIT
+begin_test nginx "$1"
 
-make_program_dir "$work/program" "$program"
-mkdir "$work/www" "$work/tmp" "$work/run"
+# fcgiwrap runs the program as the server's user, listening in a directory
+# of that user's.
+mkdir "$work/tmp" "$work/run"
 chown "$(server_user)" "$work/run"
 socket=$work/run/fcgiwrap.sock
-fill "$root/deploy/demo/index.html" URL_PATH="$url_path" > "$work/www/index.html"
 fill "$root/deploy/nginx/snapdeck.conf" PROGRAM_DIR="$work/program" URL_PATH="$url_path" \
   FCGIWRAP_SOCKET="$socket" > "$work/snapdeck.conf"
 cp "$root/deploy/nginx/snapdeck-http.conf" "$work/snapdeck-http.conf"
@@ -44,8 +33,7 @@ for _ in $(seq 1 50); do [ -S "$socket" ] && break; sleep 0.1; done
 /usr/sbin/nginx -e "$work/error.log" -p "$work" -c "$work/nginx.conf"
 wait_for_port "$port"
 
-expect_response "http://127.0.0.1:$port/" 200 text/html "$work.body"
-grep -q "$url_path?I1" "$work.body" || fail "the demo page does not embed the program"
+check_page text/html
 check_commands "http://127.0.0.1:$port$url_path" "$work/program"
 # The program saw the SERVER_SOFTWARE that makes it answer with "Status:".
 fetch --interface 127.0.0.2 "http://127.0.0.1:$port$url_path?S" "$work.body" > /dev/null
