@@ -11,7 +11,7 @@
 
 #include "platform/errors.h"
 #include "selection/random_image.h"
-#include "support/jpeg_fixture.h"
+#include "support/picture_factory.h"
 #include "support/program_dir.h"
 
 namespace {
