@@ -24,7 +24,8 @@ picture() {
   local width height
   read -r width height < <(identify -format '%w %h\n' "$draft")
   (( width * height > 25000 )) || { echo "sample picture $name is too small" >&2; exit 1; }
-  local points=$(( width / 24 > 14 ? width / 24 : 14 ))
+  local points=$(( width < height * 2 ? width / 24 : height / 12 ))
+  (( points >= 14 )) || points=14
   convert "$draft" -gravity southwest -fill white -undercolor '#00000080' -pointsize "$points" \
       -annotate +8+8 " ${name%.*} ${width}x${height} " -quality 90 "${output[@]}" "$dir/$name" 2>/dev/null ||
     convert "$draft" -quality 90 "${output[@]}" "$dir/$name"

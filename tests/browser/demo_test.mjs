@@ -61,8 +61,10 @@ function startDemo(port) {
 
 async function stopDemo(demo, dirs) {
   if (demo.child.exitCode === null && demo.child.signalCode === null) demo.child.kill('SIGTERM');
-  const timeout = new Promise((resolve) => setTimeout(() => resolve('timeout'), 15000));
+  let timer;
+  const timeout = new Promise((resolve) => { timer = setTimeout(() => resolve('timeout'), 15000); });
   const result = await Promise.race([demo.exited, timeout]);
+  clearTimeout(timer);
   check(result !== 'timeout', 'the demo did not stop on SIGTERM');
   for (const dir of dirs) check(!fs.existsSync(dir), `the demo left ${dir} behind`);
 }

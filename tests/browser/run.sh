@@ -4,7 +4,7 @@
 # Usage: run.sh PATH-TO-BUILT-PROGRAM OUTPUT-DIRECTORY
 set -euo pipefail
 program=$(realpath "$1")
-output=$2
+output=$(realpath -m "$2")
 cd "$(dirname "$0")"
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
