@@ -18,8 +18,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {'C', nullptr}, {'I', nullptr}, {'L', nullptr},
-    {'P', nullptr}, {'S', nullptr}, {'Z', nullptr},
+    {'C', ImageDataReport}, {'I', SendRandomImage}, {'L', TraceReport},
+    {'P', SendLastImage}, {'S', StatusReport}, {'Z', nullptr},
 };
 
 }  // namespace
