@@ -8,11 +8,11 @@
 #include <tuple>
 
 #include "support/picture_factory.h"
-#include "support/program_dir.h"
+#include "support/photo_folder.h"
 
 namespace {
 
-const std::string kJpegHeader = "HTTP/1.0 200 OK\r\ncontent-type: image/jpeg\r\n\r\n";
+const std::string kJpegHeader = PictureHeader("image/jpeg");
 
 // What the frame header of a JPEG says.
 struct JpegFrame {
@@ -70,22 +70,15 @@ std::set<std::tuple<int, int, int>> ColoursOf(const TBitmap& bitmap) {
   return colours;
 }
 
-class SizedImageTest : public ProgramDirTest {
+class SizedImageTest : public PhotoFolderTest {
  protected:
-  SizedImageTest() {
-    std::filesystem::create_directory(Photos());
-    Write("Photodirs.txt", Photos() + "\r\n");
-  }
-
-  std::string Photos() const { return Dir() + "photos"; }
-
   // Makes `bytes` the only picture of the photo folder, under a name that
   // the history does not hold yet; answers the path the program uses.
   std::string OnlyPicture(const std::string& bytes, const std::string& name = "") {
     for (const auto& entry : std::filesystem::directory_iterator(Photos())) std::filesystem::remove(entry.path());
     const std::string file = name.empty() ? "p" + std::to_string(++pictures_) + ".jpg" : name;
-    WriteFile(Photos() + "/" + file, bytes);
-    return Photos() + "\\" + file;
+    AddPicture(file, bytes);
+    return PicturePath(file);
   }
 
   // Runs command Z and checks that the answer is the JPEG just written to
@@ -247,7 +240,8 @@ TEST_F(SizedImageTest, SizeTextWithoutAmpersandIsAlsoTheRequestedDirectory) {
 }
 
 TEST_F(SizedImageTest, TraceEndsWithTheTemporaryFileAndHistoryHasTheSource) {
-  const std::string path = OnlyPicture(MakeJpegBytes({.width = 400, .height = 300}), "Holiday.Jpg");
+  const std::string source = MakeJpegBytes({.width = 400, .height = 300});
+  const std::string path = OnlyPicture(source, "Holiday.Jpg");
   SizedJpeg("Z&160x120");
   std::vector<std::string> trace = TraceLines();
   ASSERT_GE(trace.size(), 4u);
@@ -255,6 +249,8 @@ TEST_F(SizedImageTest, TraceEndsWithTheTemporaryFileAndHistoryHasTheSource) {
   EXPECT_EQ(last, (std::vector<std::string>{path, "Jpg", "Sending JPG " + Dir() + "t_SendImage.jpg",
                                             "Filename only t_SendImage.jpg"}));
   EXPECT_EQ(Read("Snapdeck.usd"), path + "\r\n");
+  // Command P then sends the chosen picture, unscaled.
+  EXPECT_EQ(Request("P").out, kJpegHeader + source);
 
   // No picture: the empty path line, then the apology.
   std::filesystem::remove(Photos() + "/Holiday.Jpg");
@@ -280,11 +276,9 @@ TEST_F(SizedImageTest, OversizedPicturesAndBoxesEndWithTheExceptionPage) {
   for (const Case& c : cases) {
     const std::string path = OnlyPicture(c.picture);
     const CgiResult r = Request(c.query);
-    EXPECT_EQ(r.Header(), "HTTP/1.0 200 OK\r\ncontent-type: text/html") << c.query;
-    EXPECT_NE(r.Body().find("Unhandled Exception: " + c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, ExceptionPage(c.message)) << c.query;
     // The history already holds the chosen picture.
-    const std::vector<std::string> history = SplitCrLf(Read("Snapdeck.usd"));
-    EXPECT_EQ(history.back(), path);
+    EXPECT_EQ(HistoryLines().back(), path);
   }
 }
 
@@ -294,7 +288,7 @@ TEST_F(SizedImageTest, TemporaryFileThatCannotBeCreatedIsNamed) {
     std::filesystem::remove(Dir() + "t_bmpimage.bmp");
     std::filesystem::create_directory(Dir() + name);
     const CgiResult r = Request("Z");
-    EXPECT_EQ(r.Body(), "<html><body>Unhandled Exception: Cannot create file " + Dir() + name + "</body></html>\r\n");
+    EXPECT_EQ(r.out, ExceptionPage("Cannot create file " + Dir() + name));
     std::filesystem::remove(Dir() + name);
   }
 }
@@ -302,7 +296,7 @@ TEST_F(SizedImageTest, TemporaryFileThatCannotBeCreatedIsNamed) {
 TEST_F(SizedImageTest, ConcurrentRequestsEachGetTheirOwnBox) {
   // A 2:1 picture: a box of height h (below 200) and ample width gives 2h x h.
   const std::string picture = MakeJpegBytes({.width = 400, .height = 200});
-  for (int i = 0; i < 40; ++i) WriteFile(Photos() + "/c" + std::to_string(i) + ".jpg", picture);
+  for (int i = 0; i < 40; ++i) AddPicture("c" + std::to_string(i) + ".jpg", picture);
   constexpr int kProcesses = 8;
   for (int round = 0; round < 4; ++round) {
     std::vector<CgiResult> results(kProcesses);
