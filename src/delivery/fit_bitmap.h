@@ -1,5 +1,5 @@
 // The arithmetic of fitting a picture into a box.  The widths come out
-// exactly as the original program computed them with the x87 unit: the
+// exactly as the x87 unit computes them: the
 // ratio is divided in extended precision and kept as a double, and every
 // scaled width is an extended-precision product truncated toward zero.
 #pragma once

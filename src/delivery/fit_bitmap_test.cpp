@@ -22,7 +22,7 @@ TRGB Through565(TRGB colour) {
   return pixel.GetPixel(0, 0);
 }
 
-// The height search as the original stepped it: down one height at a time.
+// The height search stepped down one height at a time.
 int SteppedHeight(int targetHeight, int targetWidth, double ratio) {
   int h = targetHeight;
   int w = ScaledWidth(h, ratio);
@@ -107,7 +107,7 @@ struct FitCase {
   bool cut;           // cut to 5-6-5 after scaling
 };
 
-TEST(FitBitmap, FitsTheBoxAsTheOriginalDid) {
+TEST(FitBitmap, FitsTheBox) {
   const FitCase cases[] = {
       {400, 300, 320, 240, 319, 240, false},   {640, 480, 320, 240, 319, 240, false},
       {1024, 768, 320, 240, 319, 240, false},  {320, 240, 320, 240, 319, 240, false},
