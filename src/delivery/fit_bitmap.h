@@ -1,7 +1,6 @@
-// The arithmetic of fitting a picture into a box.  The widths come out
-// exactly as the x87 unit computes them: the
-// ratio is divided in extended precision and kept as a double, and every
-// scaled width is an extended-precision product truncated toward zero.
+// The arithmetic of fitting a picture into a box, as the x87 unit does it:
+// the ratio is divided in extended precision and kept as a double, and
+// every scaled width is an extended-precision product truncated toward zero.
 #pragma once
 
 // W / H in extended precision, stored as a double.
