@@ -7,5 +7,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh demo
-scripts/build.sh
+scripts/build.sh --program-only
 exec scripts/demo-server.sh build/snapdeck
