@@ -41,23 +41,34 @@ int LargestFittingHeight(int targetHeight, int targetWidth, double ratio) {
   return fits;
 }
 
+FitPlan PlanFit(int targetHeight, int targetWidth, int width, int height) {
+  targetHeight = std::max(targetHeight, 1);
+  targetWidth = std::max(targetWidth, 1);
+  const double ratio = FitRatio(width, height);
+  FitPlan plan;
+  if (targetHeight < height) {
+    // Taller than the box: the box's height, then the left part that fits.
+    plan.height = targetHeight;
+    plan.width = ScaledWidth(targetHeight, ratio);
+    plan.cut = plan.width > targetWidth;
+  } else {
+    plan.height = LargestFittingHeight(targetHeight, targetWidth, ratio);
+    plan.width = ScaledWidth(plan.height, ratio);
+  }
+  plan.keptWidth = plan.cut ? targetWidth : plan.width;
+  return plan;
+}
+
 void TMainform::FitBitmap(int targetHeight, int targetWidth, TBitmap& bitmap, bool allowEnlarge) {
   targetHeight = std::max(targetHeight, 1);
   targetWidth = std::max(targetWidth, 1);
   // An empty picture (a zero-byte source) has no ratio; it stays empty and
   // goes out as an empty picture.
   if (bitmap.Empty()) return;
-  const double ratio = FitRatio(bitmap.Width(), bitmap.Height());
-
-  if (targetHeight < bitmap.Height()) {
-    // Taller than the box: the box's height, then the left part that fits.
-    StretchBitmap(targetHeight, ScaledWidth(targetHeight, ratio), bitmap);
-    if (bitmap.Width() > targetWidth) CropBitmap(0, 0, targetWidth, targetHeight, bitmap);
-    return;
-  }
-  if (!allowEnlarge) return;
-  const int height = LargestFittingHeight(targetHeight, targetWidth, ratio);
-  StretchBitmap(height, ScaledWidth(height, ratio), bitmap);
+  if (targetHeight >= bitmap.Height() && !allowEnlarge) return;
+  const FitPlan plan = PlanFit(targetHeight, targetWidth, bitmap.Width(), bitmap.Height());
+  StretchBitmap(plan.height, plan.width, bitmap);
+  if (plan.cut) CropBitmap(0, 0, targetWidth, targetHeight, bitmap);
 }
 
 void TMainform::StretchBitmap(int newHeight, int newWidth, TBitmap& bitmap) {

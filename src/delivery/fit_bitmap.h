@@ -16,3 +16,16 @@ int ScaledWidth(int height, double ratio);
 // time, found without taking every step.  Only the width at `targetHeight`
 // can raise the range error; the smaller heights give smaller widths.
 int LargestFittingHeight(int targetHeight, int targetWidth, double ratio);
+
+// What FitBitmap (enlarging allowed) does to a picture of width x height
+// pixels, both above 0: it stretches it to `width` x `height` and then, when
+// `cut`, keeps its left `keptWidth` columns (the box's width); otherwise
+// `keptWidth` is `width`.  Targets below 1 count as 1.  ERangeError as
+// ScaledWidth raises it.
+struct FitPlan {
+  int width = 0;
+  int height = 0;
+  int keptWidth = 0;
+  bool cut = false;
+};
+FitPlan PlanFit(int targetHeight, int targetWidth, int width, int height);

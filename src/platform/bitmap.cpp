@@ -36,8 +36,12 @@ int TBitmap::BytesPerPixel(TPixelFormat format) {
   return 3;
 }
 
+bool TBitmap::WithinLimits(int64_t width, int64_t height) {
+  return width <= kMaxBitmapSide && height <= kMaxBitmapSide && width * height <= kMaxBitmapPixels;
+}
+
 void TBitmap::CheckSize(int64_t width, int64_t height) {
-  if (width > kMaxBitmapSide || height > kMaxBitmapSide || width * height > kMaxBitmapPixels)
+  if (!WithinLimits(width, height))
     throw EImageTooLarge("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
                          " pixels");
 }
@@ -158,7 +162,7 @@ void TBitmap::StretchDraw(const TBitmap& source, int w, int h) {
   }
   int outWidth = std::min(w, width_), outHeight = std::min(h, height_);
   std::vector<int> columns(static_cast<std::size_t>(outWidth));
-  for (int x = 0; x < outWidth; ++x) columns[x] = static_cast<int>(int64_t{x} * source.width_ / w);
+  for (int x = 0; x < outWidth; ++x) columns[x] = StretchSource(x, source.width_, w);
 
   const bool sameFormat = source.format_ == format_;
   const bool indexed = sameFormat && format_ == TPixelFormat::pf8bit;
@@ -171,7 +175,7 @@ void TBitmap::StretchDraw(const TBitmap& source, int w, int h) {
   const int bpp = BytesPerPixel();
 
   for (int y = 0; y < outHeight; ++y) {
-    int sy = static_cast<int>(int64_t{y} * source.height_ / h);
+    int sy = StretchSource(y, source.height_, h);
     const uint8_t* from = source.ScanLine(sy);
     uint8_t* to = ScanLine(y);
     if (indexed) {

@@ -47,6 +47,7 @@ class TBitmap {
   void SetHeight(int height) { SetSize(width_, height); }
   // Raises EImageTooLarge when a width x height picture exceeds the limits.
   static void CheckSize(int64_t width, int64_t height);
+  static bool WithinLimits(int64_t width, int64_t height);
 
   std::vector<TRGB>& Palette() { return palette_; }
   const std::vector<TRGB>& Palette() const { return palette_; }
@@ -71,9 +72,15 @@ class TBitmap {
 
   // Nearest-neighbour resampling of `source` into the rectangle (0, 0, w, h)
   // of this bitmap, clipped to it.  Target pixel (x, y) takes source pixel
-  // (x * source width / w, y * source height / h), rounded down: every pixel
-  // is one source pixel, nothing is averaged.
+  // (StretchSource(x, source width, w), StretchSource(y, source height, h)):
+  // every pixel is one source pixel, nothing is averaged.
   void StretchDraw(const TBitmap& source, int w, int h);
+  // The source column (or row) that target column `x` of a stretch from
+  // `sourceSize` to `targetSize` pixels takes: x * sourceSize / targetSize,
+  // rounded down.
+  static int StretchSource(int x, int sourceSize, int targetSize) {
+    return static_cast<int>(int64_t{x} * sourceSize / targetSize);
+  }
 
   // Writes a Windows BMP file (BITMAPINFOHEADER, rows bottom-up) in the
   // bitmap's own format: pf8bit with its palette padded with black to 256
