@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // clang-format off
@@ -165,9 +166,12 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
 
 void TJPEGImage::SaveToFile(const std::string& path) const { WriteWholeFile(path, data_); }
 
-void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
-  Decompressor d;
-  d.ReadHeader(data_);
+namespace {
+
+// Sets the output up as every decode of the holder has it: RGB, or for one
+// component libjpeg's quantisation to 236 grey levels with its default
+// dithering.  Answers whether the picture is grey.
+bool SetUpOutput(Decompressor& d) {
   const bool grey = d.cinfo.num_components == 1;
   RunGuarded(d.err, [&] {
     if (grey) {
@@ -178,27 +182,127 @@ void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
     }
     jpeg_calc_output_dimensions(&d.cinfo);
   });
+  return grey;
+}
+
+void StartOutput(Decompressor& d, int bytesPerPixel) {
+  RunGuarded(d.err, [&] {
+    jpeg_start_decompress(&d.cinfo);
+    if (d.cinfo.output_components != bytesPerPixel) ERREXIT(&d.cinfo, JERR_CONVERSION_NOTIMPL);
+  });
+}
+
+// The grey levels of the colour map, which lives until jpeg_finish_decompress.
+void TakeGreyPalette(Decompressor& d, TBitmap& picture) {
+  std::vector<TRGB>& palette = picture.Palette();
+  palette.clear();
+  for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) {
+    uint8_t level = d.cinfo.colormap[0][i];
+    palette.push_back(TRGB{level, level, level});
+  }
+}
+
+// Whether jpeg_skip_scanlines gives rows identical to reading every row.
+// With the default fancy upsampling it does when no component is stretched
+// vertically, or stretched twice with at most twice horizontally (4:2:0,
+// 4:4:0 and the like); where rows are replicated more (1 x 3, 3 x 2, 4 x 2
+// sampling) skipping shifts them.
+bool SkippingKeepsRows(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.do_fancy_upsampling) return false;
+  for (int ci = 0; ci < cinfo.num_components; ++ci) {
+    const jpeg_component_info& c = cinfo.comp_info[ci];
+    const int h = cinfo.max_h_samp_factor / c.h_samp_factor;
+    const int v = cinfo.max_v_samp_factor / c.v_samp_factor;
+    if (!(v == 1 || (v == 2 && h <= 2))) return false;
+  }
+  return true;
+}
+
+// Columns this far right of the last one needed are still decoded: a cut
+// decode treats its right edge as the picture's, which changes the upsampled
+// colours and the block smoothing next to it.  Four iMCU columns keep every
+// needed pixel clear of that.
+int CutMargin(const jpeg_decompress_struct& cinfo) { return 4 * cinfo.max_h_samp_factor * DCTSIZE; }
+
+}  // namespace
+
+void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
+  Decompressor d;
+  d.ReadHeader(data_);
+  const bool grey = SetUpOutput(d);
 
   TBitmap picture;
   picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
   picture.SetSize(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
+  StartOutput(d, picture.BytesPerPixel());
   RunGuarded(d.err, [&] {
-    jpeg_start_decompress(&d.cinfo);
-    if (d.cinfo.output_components != picture.BytesPerPixel()) ERREXIT(&d.cinfo, JERR_CONVERSION_NOTIMPL);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
       JSAMPROW row = picture.ScanLine(static_cast<int>(d.cinfo.output_scanline));
       jpeg_read_scanlines(&d.cinfo, &row, 1);
     }
   });
-  if (grey) {
-    // The colour map lives until jpeg_finish_decompress; one row for grey.
-    std::vector<TRGB>& palette = picture.Palette();
-    palette.clear();
-    for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) {
-      uint8_t level = d.cinfo.colormap[0][i];
-      palette.push_back(TRGB{level, level, level});
-    }
+  if (grey) TakeGreyPalette(d, picture);
+  RunGuarded(d.err, [&] { jpeg_finish_decompress(&d.cinfo); });
+  bitmap = std::move(picture);
+}
+
+void TJPEGImage::DecodeSampled(TBitmap& bitmap, const std::vector<int>& rows,
+                               const std::vector<int>& columns) const {
+  Decompressor d;
+  d.ReadHeader(data_);
+  const bool grey = SetUpOutput(d);
+  const int height = static_cast<int>(d.cinfo.output_height);
+  // The same limit as for the whole picture, though it is never held.
+  TBitmap::CheckSize(d.cinfo.output_width, height);
+
+  TBitmap picture;
+  picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+  picture.SetSize(static_cast<int>(columns.size()), static_cast<int>(rows.size()));
+  const int bpp = picture.BytesPerPixel();
+  StartOutput(d, bpp);
+
+  const bool skip = !grey && SkippingKeepsRows(d.cinfo);
+  if (!grey && !columns.empty()) {
+    JDIMENSION left = 0;
+    JDIMENSION width = static_cast<JDIMENSION>(columns.back()) + 1 + static_cast<JDIMENSION>(CutMargin(d.cinfo));
+    if (width < d.cinfo.output_width) RunGuarded(d.err, [&] { jpeg_crop_scanline(&d.cinfo, &left, &width); });
   }
+  std::vector<JSAMPLE> decoded(static_cast<std::size_t>(d.cinfo.output_width) * bpp);
+  JSAMPROW row = decoded.data();
+  auto readRow = [&] { RunGuarded(d.err, [&] { jpeg_read_scanlines(&d.cinfo, &row, 1); }); };
+  // Brings the decoder to row `to`, skipping or reading the rows between.
+  auto advanceTo = [&](int to, bool skipping) {
+    const int from = static_cast<int>(d.cinfo.output_scanline);
+    if (to <= from) return;
+    if (skipping) {
+      RunGuarded(d.err, [&] { jpeg_skip_scanlines(&d.cinfo, static_cast<JDIMENSION>(to - from)); });
+    } else {
+      while (static_cast<int>(d.cinfo.output_scanline) < to) readRow();
+    }
+  };
+
+  for (std::size_t y = 0; y < rows.size();) {
+    advanceTo(rows[y], skip);
+    readRow();
+    // Every output row that samples this source row.
+    const int source = rows[y];
+    uint8_t* first = picture.ScanLine(static_cast<int>(y));
+    if (grey) {
+      for (std::size_t x = 0; x < columns.size(); ++x) first[x] = decoded[static_cast<std::size_t>(columns[x])];
+    } else {
+      for (std::size_t x = 0; x < columns.size(); ++x)
+        std::memcpy(first + 3 * x, decoded.data() + 3 * static_cast<std::size_t>(columns[x]), 3);
+    }
+    for (++y; y < rows.size() && rows[y] == source; ++y)
+      std::memcpy(picture.ScanLine(static_cast<int>(y)), first, picture.RowBytes());
+  }
+  // The rest of the data is decoded too, up to the last row, so that damage
+  // behind the last sampled row fails here as it fails in a full decode.
+  if (static_cast<int>(d.cinfo.output_scanline) < height) {
+    advanceTo(height - 1, skip);
+    readRow();
+  }
+  if (grey) TakeGreyPalette(d, picture);
   RunGuarded(d.err, [&] { jpeg_finish_decompress(&d.cinfo); });
   bitmap = std::move(picture);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/memory_stream.h"
@@ -56,6 +57,18 @@ class TJPEGImage {
   // for libjpeg errors, warnings being ignored (damaged data decodes into a
   // damaged picture).  `bitmap` is changed only on success.
   void DecodeTo(TBitmap& bitmap) const;
+
+  // What DecodeTo gives, sampled: a bitmap of columns.size() x rows.size()
+  // pixels whose pixel (x, y) is pixel (columns[x], rows[y]) of the decoded
+  // picture, in its pixel format and with its palette, and the same errors.
+  // Both lists ascend (repeats allowed) and lie inside the picture.  Only
+  // what the samples need is decoded where that gives the same pixels: the
+  // rows between sampled ones are skipped in whole row groups (sampling
+  // layouts whose upsampling skips exactly), the columns right of the last
+  // sampled one are left out; a grey picture is decoded whole, row by row,
+  // since its dithering carries errors from pixel to pixel and row to row.
+  // The full picture is never held: one decoded row at a time.
+  void DecodeSampled(TBitmap& bitmap, const std::vector<int>& rows, const std::vector<int>& columns) const;
 
   // Compresses the bitmap, converted to 24-bit RGB, at quality 100 with
   // baseline-compatible tables, progressive when asked.  A bitmap of width or
