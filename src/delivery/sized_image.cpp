@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/common_routines.h"
+#include "delivery/fitted_decode.h"
 #include "delivery/send_image.h"
 #include "front/banner_unit.h"
 #include "front/mainform.h"
@@ -51,8 +52,9 @@ LockedFile WriteSizedJpeg(const std::string& path, const BoxSize& box, const std
   // A zero-byte file holds no picture: the bitmap stays empty and the
   // response is an empty picture.  Decoding checks the size from the
   // headers against the bitmap limits before it takes any pixel memory.
-  if (!jpeg.Empty()) jpeg.DecodeTo(bitmap);
-  TMainform::FitBitmap(box.height, box.width, bitmap, true);
+  // Only what the fit samples is decoded: the same pixels as the full
+  // decode fitted by FitBitmap.
+  DecodeFitted(jpeg, box.height, box.width, bitmap);
   bitmap.SaveToBmpFile(dir + kSizedBmpName);
   jpeg.Encode(bitmap, progressive);
   return WriteTemporary(dir + kSizedJpegName, jpeg.Data());
