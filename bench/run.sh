@@ -221,23 +221,32 @@ Row i50-all "$(Tried i50-all)" "command I, 50 x 24 MP folder, all 50 in the hist
 Row i20k-first "$(Tried i20k-first)" "command I, 20000-picture folder, history empty: first try accepted"
 Row i20k-worst "$(Tried i20k-worst)" "command I, 20000-picture folder, every picture below the size rule"
 echo
-printf '%-58s %8s %10s  %s\n' ratio value target verdict
-Check() {  # text value op limit
-  printf '%-58s %8s %10s  %s\n' "$1" "$2" "$3 $4" "$(Verdict "$2" "$3" "$4")"
+# Time ratios from the wall-clock medians (what a visitor waits for) and,
+# beside them, from the CPU medians, which a busy machine disturbs less; the
+# verdict goes by the wall clock.
+printf '%-46s %7s %7s %9s  %s\n' ratio wall cpu target verdict
+Check() {  # text op limit slower faster: slower / faster
+  local wall cpu
+  wall=$(Ratio "$(Wall "$4")" "$(Wall "$5")")
+  cpu=$(Ratio "$(Cpu "$4")" "$(Cpu "$5")")
+  printf '%-46s %7s %7s %9s  %s\n' "$1" "$wall" "$cpu" "$2 $3" "$(Verdict "$wall" "$2" "$3")"
 }
-Check "I / floor (wall)" "$(Ratio "$(Wall i-five)" "$(Wall floor)")" "<=" 1.3
-Check "Z / djpeg, baseline (wall)" "$(Ratio "$(Wall z-base)" "$(Wall djpeg-base)")" "<=" 0.95
-Check "Z / djpeg, progressive (wall)" "$(Ratio "$(Wall z-prog)" "$(Wall djpeg-prog)")" "<=" 1.0
-Check "convert / Z, baseline: times faster (wall)" "$(Ratio "$(Wall convert-base)" "$(Wall z-base)")" ">=" 5
-Check "convert / Z, progressive: times faster (wall)" "$(Ratio "$(Wall convert-prog)" "$(Wall z-prog)")" ">=" 5
-Check "vipsthumbnail / Z, baseline: times faster (wall)" "$(Ratio "$(Wall vips-base)" "$(Wall z-base)")" ">=" 1.5
-Check "vipsthumbnail / Z, progressive: times faster (wall)" "$(Ratio "$(Wall vips-prog)" "$(Wall z-prog)")" ">=" 1.5
-Check "I all in history / first try, 50 x 24 MP (wall)" "$(Ratio "$(Wall i50-all)" "$(Wall i50-first)")" "<=" 3
-Check "I worst / first try, 20000 pictures (wall)" "$(Ratio "$(Wall i20k-worst)" "$(Wall i20k-first)")" "<=" 3
-Check "I peak memory - picture size (MB)" \
-  "$(awk -v k="$(Field i-five 5)" -v b="$fiveBytes" 'BEGIN { printf "%.1f", (k * 1024 - b) / 1048576 }')" "<=" 8
-Check "Z peak memory, baseline (MB)" "$(RssMb z-base)" "<=" 48
-Check "Z peak memory, progressive (MB)" "$(RssMb z-prog)" "<=" 110
+Limit() {  # text value limit
+  printf '%-46s %7s %7s %9s  %s\n' "$1" "$2" "" "<= $3" "$(Verdict "$2" "<=" "$3")"
+}
+Check "I / floor" "<=" 1.3 i-five floor
+Check "Z / djpeg, baseline" "<=" 0.95 z-base djpeg-base
+Check "Z / djpeg, progressive" "<=" 1.0 z-prog djpeg-prog
+Check "convert / Z, baseline (times faster)" ">=" 5 convert-base z-base
+Check "convert / Z, progressive (times faster)" ">=" 5 convert-prog z-prog
+Check "vipsthumbnail / Z, baseline (times faster)" ">=" 1.5 vips-base z-base
+Check "vipsthumbnail / Z, progressive (times faster)" ">=" 1.5 vips-prog z-prog
+Check "I all in history / first try, 50 x 24 MP" "<=" 3 i50-all i50-first
+Check "I worst / first try, 20000 pictures" "<=" 3 i20k-worst i20k-first
+Limit "I peak memory - picture size (MB)" \
+  "$(awk -v k="$(Field i-five 5)" -v b="$fiveBytes" 'BEGIN { printf "%.1f", (k * 1024 - b) / 1048576 }')" 8
+Limit "Z peak memory, baseline (MB)" "$(RssMb z-base)" 48
+Limit "Z peak memory, progressive (MB)" "$(RssMb z-prog)" 110
 echo
 echo "The 20000-picture folder cannot have every picture in the history: the"
 echo "history sheds 25 lines whenever a lookup reads more than 175, so it never"
