@@ -45,6 +45,7 @@ void ExpectSameBitmap(const TBitmap& expected, const TBitmap& actual, const std:
   ASSERT_EQ(expected.Height(), actual.Height()) << label;
   ASSERT_EQ(expected.PixelFormat(), actual.PixelFormat()) << label;
   ASSERT_EQ(expected.Palette(), actual.Palette()) << label;
+  if (expected.Empty()) return;
   for (int y = 0; y < expected.Height(); ++y)
     ASSERT_EQ(std::memcmp(expected.ScanLine(y), actual.ScanLine(y), expected.RowBytes()), 0) << label << " row " << y;
 }
