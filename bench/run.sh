@@ -150,6 +150,10 @@ for f in "$corpus"/folder50/*.jpg; do printf '%s\\%s\r\n' "$corpus/folder50" "$(
   CgiCase z-prog "$progs/z-prog/snapdeck" Z; NoHistory z-prog
   ToolCase djpeg-base "$djpeg" -outfile /dev/null "$corpus/base24.jpg"
   ToolCase djpeg-prog "$djpeg" -outfile /dev/null "$corpus/prog24.jpg"
+  # Entropy decoding of the whole file with next to no inverse DCT: below
+  # this no exact decode of the picture can go.
+  ToolCase huffman-base "$djpeg" -scale 1/8 -outfile /dev/null "$corpus/base24.jpg"
+  ToolCase huffman-prog "$djpeg" -scale 1/8 -outfile /dev/null "$corpus/prog24.jpg"
   ToolCase convert-base "$convert" "$corpus/base24.jpg" -sample 320x240 "$work/convert-base.jpg"
   ToolCase convert-prog "$convert" "$corpus/prog24.jpg" -sample 320x240 "$work/convert-prog.jpg"
   ToolCase vips-base "$vipsthumbnail" "$corpus/base24.jpg" -s 320x240
@@ -212,6 +216,8 @@ Row z-base "$(Tried z-base)" "command Z (320x240) on the 24 MP baseline picture"
 Row z-prog "$(Tried z-prog)" "command Z (320x240) on the 24 MP progressive picture"
 Row djpeg-base - "djpeg -outfile /dev/null, baseline"
 Row djpeg-prog - "djpeg -outfile /dev/null, progressive"
+Row huffman-base - "djpeg -scale 1/8 -outfile /dev/null, baseline: the entropy-decoding floor"
+Row huffman-prog - "djpeg -scale 1/8 -outfile /dev/null, progressive: the entropy-decoding floor"
 Row convert-base - "convert -sample 320x240, baseline"
 Row convert-prog - "convert -sample 320x240, progressive"
 Row vips-base - "vipsthumbnail -s 320x240, baseline"
