@@ -18,8 +18,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {'C', nullptr}, {'I', nullptr}, {'L', nullptr},
-    {'P', nullptr}, {'S', nullptr}, {'Z', nullptr},
+    {'C', ImageDataReport}, {'I', nullptr}, {'L', TraceReport},
+    {'P', nullptr}, {'S', StatusReport}, {'Z', nullptr},
 };
 
 }  // namespace

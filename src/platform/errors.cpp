@@ -36,4 +36,21 @@ int EInOutError::CodeFromErrno(int err) {
   }
 }
 
-void EInOutError::RaiseFromErrno(int err) { throw EInOutError(CodeFromErrno(err)); }
+namespace {
+
+bool HasRunTimeCode(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: case ENAMETOOLONG: case EMFILE: case ENFILE: case EACCES: case EPERM:
+    case EROFS: case EISDIR: case EBUSY: case ETXTBSY: case ENOSPC: case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void EInOutError::RaiseFromErrno(int err) {
+  if (!HasRunTimeCode(err)) throw Unmapped(err);
+  throw EInOutError(CodeFromErrno(err));
+}

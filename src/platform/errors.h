@@ -18,6 +18,9 @@ class EInOutError : public Exception {
  public:
   explicit EInOutError(int code);
   int ErrorCode() const { return code_; }
+  // A system error with no run-time code of its own: "I/O error %d" with
+  // the system's number, whatever the table says for that number.
+  static EInOutError Unmapped(int err) { return EInOutError(err, "I/O error " + std::to_string(err)); }
   static std::string MessageFor(int code);
   // Maps a system errno to the run-time code used above.
   static int CodeFromErrno(int err);
@@ -25,6 +28,7 @@ class EInOutError : public Exception {
   [[noreturn]] static void RaiseFromErrno(int err);
 
  private:
+  EInOutError(int code, const std::string& message) : Exception(message), code_(code) {}
   int code_;
 };
 

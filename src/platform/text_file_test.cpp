@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/errors.h"
@@ -82,3 +83,18 @@ TEST(InOutError, MessageTable) {
 }
 
 }  // namespace
+
+TEST(InOutError, UnmappedSystemErrorsKeepTheirOwnNumber) {
+  try {
+    EInOutError::RaiseFromErrno(EIO);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "I/O error 5");  // not the table's "File access denied"
+  }
+  try {
+    EInOutError::RaiseFromErrno(ENOSPC);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+}
