@@ -267,7 +267,8 @@ void TGIFImage::FirstFrameTo(TBitmap& bitmap) const {
   std::fill(std::begin(indexMap), std::end(indexMap), -1);
   int rows = std::min(frame.height, screenHeight_ - frame.top);
   int columns = std::min(frame.width, screenWidth_ - frame.left);
-  for (int y = 0; y < rows; ++y) {
+  // A frame entirely off the screen (or a screen 0 pixels wide) draws nothing.
+  for (int y = 0; columns > 0 && y < rows; ++y) {
     const uint8_t* from = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
     uint8_t* to = picture.ScanLine(frame.top + y) + frame.left;
     for (int x = 0; x < columns; ++x) {
