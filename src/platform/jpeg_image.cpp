@@ -70,6 +70,7 @@ struct Decompressor {
   void ReadHeader(const std::string& data) {
     RunGuarded(err, [&] {
       jpeg_create_decompress(&cinfo);
+      cinfo.mem->max_memory_to_use = kJpegMaxMemory;
       cinfo.progress = &progress;
       jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
                    static_cast<unsigned long>(data.size()));
@@ -179,12 +180,21 @@ void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
     jpeg_calc_output_dimensions(&d.cinfo);
   });
 
-  TBitmap picture;
-  picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  picture.SetSize(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
+  // The size is checked before anything is taken, and libjpeg starts (which
+  // for a progressive file takes its coefficient buffer, within
+  // kJpegMaxMemory, and reads every scan) before the picture's own memory
+  // is taken.
+  const int width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
+  TBitmap::CheckSize(width, height);
+  const TPixelFormat format = grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
   RunGuarded(d.err, [&] {
     jpeg_start_decompress(&d.cinfo);
-    if (d.cinfo.output_components != picture.BytesPerPixel()) ERREXIT(&d.cinfo, JERR_CONVERSION_NOTIMPL);
+    if (d.cinfo.output_components != TBitmap::BytesPerPixel(format)) ERREXIT(&d.cinfo, JERR_CONVERSION_NOTIMPL);
+  });
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(width, height);
+  RunGuarded(d.err, [&] {
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
       JSAMPROW row = picture.ScanLine(static_cast<int>(d.cinfo.output_scanline));
       jpeg_read_scanlines(&d.cinfo, &row, 1);

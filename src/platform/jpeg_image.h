@@ -14,6 +14,12 @@
 constexpr int kJpegMaxScans = 1000;
 constexpr int kJpegTooManyScans = 1000;
 
+// What libjpeg may take for one decoding.  A sequential picture needs a few
+// rows; a progressive one needs its whole coefficient buffer (2 bytes per
+// sample: 150 MB for 50 million pixels at 4:2:0), and one beyond this is
+// refused as EJPEG (JERR_NO_BACKING_STORE) before the buffer is taken.
+constexpr long kJpegMaxMemory = 256L * 1024 * 1024;
+
 struct TJPEGEncodeSettings {
   int quality = 100;         // with baseline-compatible quantisation tables
   bool progressive = false;  // libjpeg's simple progression script
