@@ -18,8 +18,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {'C', ImageDataReport}, {'I', nullptr}, {'L', TraceReport},
-    {'P', nullptr}, {'S', StatusReport}, {'Z', nullptr},
+    {'C', ImageDataReport}, {'I', SendRandomImage}, {'L', TraceReport},
+    {'P', SendLastImage}, {'S', StatusReport}, {'Z', nullptr},
 };
 
 }  // namespace

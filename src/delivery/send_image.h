@@ -1,0 +1,10 @@
+// Writing one picture file into the response as its whole body.
+#pragma once
+
+#include <string>
+
+// Sends a JPEG file byte for byte as it lies on disk, once its headers
+// have been read without error, as "image/jpeg".
+void SendJpeg(const std::string& path);
+// Sends a GIF file decoded and encoded anew, as "image/gif".
+void SendGif(const std::string& path);
