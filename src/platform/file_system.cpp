@@ -42,10 +42,14 @@ bool DirectoryExists(const std::string& path) {
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 std::string ReadWholeFile(const std::string& path) {
-  UniqueFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  // Only regular files: opening a pipe named like a picture would wait for
+  // a writer forever, and a device (a link to /dev/zero) would never end.
+  // O_NONBLOCK keeps the open itself from waiting; it changes nothing for
+  // reading a regular file.
+  UniqueFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw EFOpenError(path);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw EFOpenError(path);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(path);
   std::string data;
   data.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];

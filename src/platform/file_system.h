@@ -20,7 +20,8 @@ bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 
 // Reads a whole file into memory; raises EFOpenError when it cannot be
-// opened or read (a directory, no permission, missing).
+// opened or read (missing, no permission) or is not a regular file (a
+// directory, a pipe, a device).
 std::string ReadWholeFile(const std::string& path);
 
 // Directory search with a wildcard pattern on the name part ("dir\*.jpg"):
