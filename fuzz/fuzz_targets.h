@@ -53,4 +53,4 @@ class MemoryFile {
 
 // Larger pictures are left undecoded by the fuzz targets: they only cost
 // time, and the size limits in front of decoding have tests of their own.
-inline constexpr std::int64_t kFuzzMaxPixels = 1 << 22;
+inline constexpr std::int64_t kFuzzMaxPixels = 1 << 20;

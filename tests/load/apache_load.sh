@@ -19,17 +19,19 @@ stop() {
 }
 trap stop EXIT
 
-# The program directory: the program, a photo folder of 24 pictures of one
-# size (so that every Z box has one right answer), its image data file, the
-# list naming the folder, and a history of 10 lines to start from.
+# The program directory: the program, a photo folder of 312 pictures of one
+# size (so that every Z box has one right answer; more pictures than the
+# history keeps, so that lookups go past 175 lines and trim it), its image
+# data file, the list naming the folder, and a history of 10 lines.
 dir=$work/cgi-bin
 photos=$work/photos
 mkdir -p "$dir" "$photos"
 cp "$program" "$dir/snapdeck"
-for n in $(seq 1 24); do
-  convert -size 640x480 "gradient:rgb($((n * 10)),40,90)-rgb(250,$((n * 9)),20)" \
-    -fill white -draw "circle $((n * 20)),240 $((n * 20 + 30)),240" -quality 85 "$photos/p$n.jpg"
+for n in $(seq 1 12); do
+  convert -size 640x480 "gradient:rgb($((n * 20)),40,90)-rgb(250,$((n * 18)),20)" \
+    -fill white -draw "circle $((n * 40)),240 $((n * 40 + 30)),240" -quality 85 "$photos/p$n.jpg"
 done
+for n in $(seq 13 312); do cp "$photos/p$((n % 12 + 1)).jpg" "$photos/p$n.jpg"; done
 python3 - "$photos/ImageData.fil" <<'PY'
 import struct, sys
 with open(sys.argv[1], "wb") as out:

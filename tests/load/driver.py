@@ -51,7 +51,7 @@ class RenameCounter(threading.Thread):
             raise OSError(ctypes.get_errno(), "inotify_init1")
         if self.libc.inotify_add_watch(self.fd, directory.encode(), IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify_add_watch")
-        self.name = name.encode()
+        self.watched = name.encode()
         self.count = 0
         self.overflow = False
         self.stopping = threading.Event()
@@ -69,7 +69,7 @@ class RenameCounter(threading.Thread):
                 at += 16 + length
                 if mask & IN_Q_OVERFLOW:
                     self.overflow = True
-                elif mask & IN_MOVED_TO and name == self.name:
+                elif mask & IN_MOVED_TO and name == self.watched:
                     self.count += 1
 
     def run(self):
@@ -127,7 +127,7 @@ class Tally:
     def add(self, key, problem=None):
         with self.lock:
             self.counts[key] = self.counts.get(key, 0) + 1
-            if problem and len(self.problems) < 20:
+            if problem and self.counts[key] <= 3:  # a few examples of each kind
                 self.problems.append(problem)
 
     def __getitem__(self, key):
@@ -144,12 +144,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=150)
     args = parser.parse_args()
 
-    pictures = {}
+    pictures = set()  # the pictures' contents, by hash
+    names = set()
     sizes = set()
     for name in sorted(os.listdir(args.photos)):
         if name.lower().endswith(".jpg"):
             data = open(os.path.join(args.photos, name), "rb").read()
-            pictures[hashlib.sha256(data).hexdigest()] = name
+            pictures.add(hashlib.sha256(data).hexdigest())
+            names.add(name)
             sizes.add(jpeg_size(data))
     boxes = [(320, 240), (100, 100), (200, 300), (800, 600), (64, 48), (1, 1)]
     expected = {box: {fitted_size(*box, *size) for size in sizes} for box in boxes}
@@ -189,7 +191,9 @@ def main():
                 if jpeg_size(body) not in expected[box]:
                     return tally.add("wrong-size Z", f"{query}: {jpeg_size(body)}, want one of {expected[box]}")
         else:
-            mark = {"S": b"PhotoDir ", "L": b"Query_string ", "C": b"<table border=1>"}[letter]
+            # The trace page shows what the file holds when it is read: a
+            # concurrent request may just have deleted it (but for L's own last lines).
+            mark = {"S": b"PhotoDir ", "L": b"Snapdeck Rev. 1.01\r\n", "C": b"<table border=1>"}[letter]
             if not ctype.startswith("text/html") or mark not in body:
                 return tally.add("wrong pages", f"{query}: {ctype} {body[:200]!r}")
         tally.add("answered")
@@ -228,8 +232,10 @@ def main():
     data = open(history, "rb").read()
     final = data.count(b"\r\n")
     lines = data.split(b"\r\n")
-    whole = lines[-1] == b"" and all(os.path.basename(l.replace(b"\\", b"/")).decode(errors="replace") in
-                                     pictures.values() for l in lines[:-1])
+    # Every line whole: the photo folder, a backslash and one of its names.
+    prefix = args.photos.encode() + b"\\"
+    whole = lines[-1] == b"" and all(l.startswith(prefix) and l[len(prefix):].decode(errors="replace") in names
+                                     for l in lines[:-1])
     appended = tally["appended"]
     lost = initial + appended - 25 * trims.count - final
     total = 16 * args.per_client
