@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "support/jpeg_fixture.h"
+#include "support/picture_factory.h"
 #include "support/photo_folder.h"
 
 namespace {

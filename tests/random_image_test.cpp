@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "support/jpeg_fixture.h"
+#include "support/picture_factory.h"
 #include "support/photo_folder.h"
 
 namespace {

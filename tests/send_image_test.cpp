@@ -1,12 +1,13 @@
 // Commands I and P sending the picture: the route by extension, the JPEG
 // as it lies on disk, the last history entry again, and the failures.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "platform/gif_image.h"
-#include "support/jpeg_fixture.h"
 #include "support/picture_factory.h"
 #include "support/photo_folder.h"
 
@@ -61,11 +62,13 @@ TEST_F(SendImageRequest, ExtensionPicksTheRouteWhateverItsLetterCase) {
 TEST_F(SendImageRequest, PictureThatCannotBeLoadedGetsTheExceptionPageAndNoPictureHeader) {
   std::filesystem::create_directory(Photos() + "/dir.jpg");
   AddPicture("text.jpg", "plain text, not a picture");
+  ASSERT_EQ(::mkfifo((Photos() + "/pipe.jpg").c_str(), 0600), 0);  // must not hang the request
   struct Case {
     std::string name, message;
   } cases[] = {
       {"gone.jpg", "Cannot open file " + PicturePath("gone.jpg")},
       {"dir.jpg", "Cannot open file " + PicturePath("dir.jpg")},
+      {"pipe.jpg", "Cannot open file " + PicturePath("pipe.jpg")},
       {"text.jpg", "JPEG error #" + std::to_string(JERR_NO_SOI)},
   };
   for (const auto& c : cases) {

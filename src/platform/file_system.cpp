@@ -42,10 +42,8 @@ bool DirectoryExists(const std::string& path) {
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 std::string ReadWholeFile(const std::string& path) {
-  // Only regular files: opening a pipe named like a picture would wait for
-  // a writer forever, and a device (a link to /dev/zero) would never end.
-  // O_NONBLOCK keeps the open itself from waiting; it changes nothing for
-  // reading a regular file.
+  // Non-blocking open, so that a pipe named like a picture cannot hang the
+  // request; only regular files are read.
   UniqueFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw EFOpenError(path);
   struct stat st {};

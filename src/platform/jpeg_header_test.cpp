@@ -12,7 +12,7 @@
 #include "platform/errors.h"
 #include "selection/random_image.h"
 #include "support/hostile_jpeg.h"
-#include "support/jpeg_fixture.h"
+#include "support/picture_factory.h"
 #include "support/program_dir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "support/jpeg_fixture.h"
+#include "support/picture_factory.h"
 
 PhotoFolderTest::PhotoFolderTest() {
   std::filesystem::create_directory(Photos());

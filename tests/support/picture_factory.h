@@ -26,6 +26,10 @@ struct JpegSpec {
   uint32_t seed = 1;
 };
 std::string MakeJpegBytes(const JpegSpec& spec);
+// A small baseline greyscale JPEG of the given size.
+inline std::string MakeTestJpeg(int width, int height) {
+  return MakeJpegBytes({.width = width, .height = height, .grey = true});
+}
 // Loads and decodes a JPEG file with TJPEGImage.
 TBitmap DecodeJpegFile(const std::string& path);
 // Sum of the channel differences.
