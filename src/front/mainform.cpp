@@ -19,7 +19,7 @@ struct Command {
 
 const Command kCommands[] = {
     {'C', ImageDataReport}, {'I', SendRandomImage}, {'L', TraceReport},
-    {'P', SendLastImage}, {'S', StatusReport}, {'Z', nullptr},
+    {'P', SendLastImage}, {'S', StatusReport}, {'Z', SendSizedImage},
 };
 
 }  // namespace
