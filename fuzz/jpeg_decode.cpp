@@ -2,6 +2,7 @@
 // reading it back, as command Z does.
 #include <string>
 
+#include "front/mainform.h"
 #include "fuzz_targets.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
@@ -32,20 +33,24 @@ int FuzzJpegDecode(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(bitmap.PixelFormat() == (source.Components() == 1 ? TPixelFormat::pf8bit : TPixelFormat::pf24bit));
   if (bitmap.PixelFormat() == TPixelFormat::pf8bit) FUZZ_CHECK(bitmap.Palette().size() <= 256);
 
+  // Fitted as command Z does: never beyond the box, and exactly the box's
+  // height when the picture is taller than the box.
   const Box box = kBoxes[size % (sizeof kBoxes / sizeof kBoxes[0])];
-  TBitmap fitted;
-  fitted.SetPixelFormat(bitmap.PixelFormat());
-  fitted.Palette() = bitmap.Palette();
-  fitted.SetSize(box.width, box.height);
-  fitted.StretchDraw(bitmap, box.width, box.height);
-  FUZZ_CHECK(fitted.Width() == box.width && fitted.Height() == box.height);
+  const int sourceHeight = bitmap.Height();
+  TMainform::FitBitmap(box.height, box.width, bitmap, true);
+  FUZZ_CHECK(bitmap.Width() <= box.width && bitmap.Height() <= box.height);
+  if (sourceHeight > box.height) FUZZ_CHECK(bitmap.Height() == box.height);
 
   TJPEGImage encoded;
-  encoded.Encode(fitted, source.HasMultipleScans());
+  encoded.Encode(bitmap, source.HasMultipleScans());
+  if (bitmap.Empty()) {
+    FUZZ_CHECK(encoded.Empty());
+    return 0;
+  }
   MemoryFile again(encoded.Data());
   TJPEGImage reread;
   reread.LoadFromFile(again.Path());
-  FUZZ_CHECK(reread.Width() == box.width && reread.Height() == box.height && reread.Components() == 3);
+  FUZZ_CHECK(reread.Width() == bitmap.Width() && reread.Height() == bitmap.Height() && reread.Components() == 3);
   FUZZ_CHECK(reread.HasMultipleScans() == source.HasMultipleScans());
   return 0;
 }
