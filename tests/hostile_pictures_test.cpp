@@ -78,8 +78,8 @@ TEST_F(HostilePictures, HugeFramesAreRefusedBeforeDecoding) {
   // The headers pass; I sends the file as it is.
   EXPECT_EQ(Alone("I", "huge.jpg", huge).out, JpegResponse(huge));
   EXPECT_EQ(Alone("Z", "huge.jpg", huge).out, ExceptionPage("Picture too large: 60000 x 60000 pixels"));
-  // Within the bitmap limits, a progressive frame whose coefficients alone
-  // would take 486 MB: libjpeg is not given the memory.
+  // Within the bitmap limits, a progressive 4:4:4 frame whose coefficients
+  // alone would take 486 MB: libjpeg is not given the memory.
   const std::string deep = WithFrameSize(
       MakeJpegBytes({.width = 16, .height = 16, .progressive = true, .subsampling = JpegSubsampling::s444}), 9000,
       9000);

@@ -28,8 +28,9 @@ TEST(JpegLimits, OversizedFramesAreRefusedBeforeAnyPixelMemoryIsTaken) {
     jpeg.LoadFromFile(dir.Write("huge.jpg", WithFrameSize(baseline, width, height)));
     EXPECT_THROW(jpeg.DecodeTo(bitmap), EImageTooLarge) << width << " x " << height;
   }
-  // Within them, but a progressive file whose coefficients alone would take
-  // 9000 x 9000 x 3 x 2 bytes: libjpeg refuses the buffer.
+  // Within them, but a progressive 4:4:4 file whose coefficients alone would
+  // take 9000 x 9000 x 3 x 2 bytes, more than the largest bitmap: libjpeg is
+  // refused the buffer.
   TJPEGImage jpeg;
   jpeg.LoadFromFile(dir.Write("deep.jpg", WithFrameSize(progressive, 9000, 9000)));
   try {
