@@ -4,7 +4,9 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libjpeg62-turbo-dev libgif-dev googletest libgtest-dev)
-test=(apache2 curl imagemagick libjpeg-turbo-progs giflib-tools python3)
+# The tests run the program under Apache, lighttpd and nginx with fcgiwrap,
+# and look at the demo page in Chromium driven from Node.js.
+test=(apache2 lighttpd nginx fcgiwrap chromium curl imagemagick libjpeg-turbo-progs giflib-tools python3)
 demo=(lighttpd imagemagick curl)
 fuzz=(clang libclang-rt-14-dev imagemagick)
 
@@ -21,6 +23,11 @@ missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+# Node.js and npm may come from elsewhere than Debian (with npm inside the
+# nodejs package); Debian's are only wanted when there is no npm at all.
+case ${1:-build} in
+  test|all) command -v npm > /dev/null || missing+=(nodejs npm) ;;
+esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()

@@ -11,6 +11,7 @@
 
 #include "front/banner_unit.h"
 #include "front/mainform.h"
+#include "front/operator_check.h"
 
 extern char** environ;
 
@@ -29,13 +30,18 @@ std::vector<std::string> ProcessEnvironment() {
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "Usage: snapdeck [--help | --version]\n"
+               "Usage: snapdeck [--help | --version | --check [SERVER-USER]]\n"
                "\n"
                "Snapdeck is a CGI program: a web server starts it once per request and\n"
                "passes the request in the environment (QUERY_STRING, REQUEST_METHOD).\n"
                "Query strings: I (random picture), Z&WIDTHxHEIGHT (fitted picture),\n"
                "P (last picture again), S (status), L (trace of the last request),\n"
-               "C (image data table).  See README.md for installation.\n");
+               "C (image data table).  See README.md for installation.\n"
+               "\n"
+               "--check reports the program directory and whether the web server's user\n"
+               "(default www-data) can write there, each photo directory with its count\n"
+               "of pictures, and the history's length; it exits with 1 when something\n"
+               "would make requests fail.\n");
 }
 
 }  // namespace
@@ -51,6 +57,9 @@ int main(int argc, char** argv) {
     if (option && std::strcmp(argv[1], "--version") == 0) {
       std::printf("%s\n", kVersionText);
       return 0;
+    }
+    if (option && std::strcmp(argv[1], "--check") == 0 && argc <= 3) {
+      return RunOperatorCheck(stdout, argc == 3 ? argv[2] : "");
     }
     PrintUsage(stderr);
     return 2;

@@ -100,11 +100,11 @@ TEST_F(SendImageRequest, GifEntryIsSentEncodedAnewWithTheSameFrames) {
   plain.frames.resize(1);
   struct Case {
     std::string name;
-    GifSpec spec;
+    GifSpec layout;
     std::string version;
   } cases[] = {{"anim.gif", animated, "GIF89a"}, {"plain.GIF", plain, "GIF87a"}};
   for (const auto& c : cases) {
-    AddPicture(c.name, MakeGifBytes(c.spec));
+    AddPicture(c.name, MakeGifBytes(c.layout));
     const std::string path = PicturePath(c.name);
     Write("Snapdeck.usd", path + "\r\n");
     CgiResult r = Request("P");
@@ -120,7 +120,7 @@ TEST_F(SendImageRequest, GifEntryIsSentEncodedAnewWithTheSameFrames) {
     EXPECT_EQ(sent.ScreenHeight(), original.ScreenHeight()) << c.name;
     EXPECT_EQ(sent.GlobalTable(), original.GlobalTable()) << c.name;
     EXPECT_EQ(sent.Frames(), original.Frames()) << c.name;
-    EXPECT_EQ(sent.Frames().size(), c.spec.frames.size()) << c.name;
+    EXPECT_EQ(sent.Frames().size(), c.layout.frames.size()) << c.name;
   }
 }
 

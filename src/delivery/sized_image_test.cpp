@@ -31,11 +31,11 @@ bool LockIsFree(const std::string& path) {
 }
 
 TEST_F(SizedRouteTest, GifRouteKeepsThePaletteOfAScaledFrame) {
-  GifSpec spec;
-  spec.screenWidth = 40, spec.screenHeight = 30;
-  spec.globalTable = MakePalette(16);
-  spec.frames = {GifFrameSpec{}};
-  WriteSizedGif(dir.Write("a.gif", MakeGifBytes(spec)), BoxSize{20, 15}, Dir());
+  GifSpec layout;
+  layout.screenWidth = 40, layout.screenHeight = 30;
+  layout.globalTable = MakePalette(16);
+  layout.frames = {GifFrameSpec{}};
+  WriteSizedGif(dir.Write("a.gif", MakeGifBytes(layout)), BoxSize{20, 15}, Dir());
 
   const ImageMagickPicture read = ReadWithImageMagick(GifPath());
   ASSERT_EQ(read.width, 19);
@@ -46,19 +46,19 @@ TEST_F(SizedRouteTest, GifRouteKeepsThePaletteOfAScaledFrame) {
   written.LoadFromFile(GifPath());
   const std::vector<TRGB>& table = written.GlobalTable().colors;
   ASSERT_GE(table.size(), 16u);
-  EXPECT_EQ(std::vector<TRGB>(table.begin(), table.begin() + 16), spec.globalTable);
+  EXPECT_EQ(std::vector<TRGB>(table.begin(), table.begin() + 16), layout.globalTable);
   ASSERT_EQ(written.Frames().size(), 1u);
   EXPECT_FALSE(written.Frames()[0].localTable.Present());
   for (uint8_t index : written.Frames()[0].pixels) ASSERT_LT(index, 16);
 }
 
 TEST_F(SizedRouteTest, GifRouteMapsACutFrameOntoTheFixedPalette) {
-  GifSpec spec;
-  spec.screenWidth = 100, spec.screenHeight = 30;
-  spec.globalTable = MakePalette(64, 5);
-  spec.frames = {GifFrameSpec{}};
+  GifSpec layout;
+  layout.screenWidth = 100, layout.screenHeight = 30;
+  layout.globalTable = MakePalette(64, 5);
+  layout.frames = {GifFrameSpec{}};
   // Scaled to 66x20 and cut to the box: 5-6-5, then the 216 colours.
-  WriteSizedGif(dir.Write("wide.gif", MakeGifBytes(spec)), BoxSize{40, 20}, Dir());
+  WriteSizedGif(dir.Write("wide.gif", MakeGifBytes(layout)), BoxSize{40, 20}, Dir());
 
   const ImageMagickPicture read = ReadWithImageMagick(GifPath());
   ASSERT_EQ(read.width, 40);
@@ -68,33 +68,33 @@ TEST_F(SizedRouteTest, GifRouteMapsACutFrameOntoTheFixedPalette) {
 }
 
 TEST_F(SizedRouteTest, GifRouteFitsTheWholeScreenOfASmallFirstFrame) {
-  GifSpec spec;
-  spec.screenWidth = 40, spec.screenHeight = 30;
-  spec.globalTable = MakePalette(16);
-  spec.background = 5;
+  GifSpec layout;
+  layout.screenWidth = 40, layout.screenHeight = 30;
+  layout.globalTable = MakePalette(16);
+  layout.background = 5;
   GifFrameSpec frame;
   frame.left = 10, frame.top = 5, frame.width = 10, frame.height = 10;
   frame.pixels = std::vector<uint8_t>(100, 9);
-  spec.frames = {frame};
-  WriteSizedGif(dir.Write("small.gif", MakeGifBytes(spec)), BoxSize{320, 240}, Dir());
+  layout.frames = {frame};
+  WriteSizedGif(dir.Write("small.gif", MakeGifBytes(layout)), BoxSize{320, 240}, Dir());
 
   const ImageMagickPicture read = ReadWithImageMagick(GifPath());
   ASSERT_EQ(read.width, 319);
   ASSERT_EQ(read.height, 240);
-  EXPECT_EQ(read.At(0, 0), spec.globalTable[5]);     // the screen around the frame
-  EXPECT_EQ(read.At(120, 80), spec.globalTable[9]);  // inside the frame, scaled by 8
+  EXPECT_EQ(read.At(0, 0), layout.globalTable[5]);     // the screen around the frame
+  EXPECT_EQ(read.At(120, 80), layout.globalTable[9]);  // inside the frame, scaled by 8
 }
 
 TEST_F(SizedRouteTest, GifRouteRefusesAPictureFittedToNothing) {
   // 400x1 in the default box: the height search ends at 0.  A GIF cannot
   // hold an empty frame; the file from before stays as it was.
-  GifSpec spec;
-  spec.screenWidth = 400, spec.screenHeight = 1;
-  spec.globalTable = MakePalette(4);
-  spec.frames = {GifFrameSpec{}};
+  GifSpec layout;
+  layout.screenWidth = 400, layout.screenHeight = 1;
+  layout.globalTable = MakePalette(4);
+  layout.frames = {GifFrameSpec{}};
   dir.Write(kSizedGifName, "earlier");
   try {
-    WriteSizedGif(dir.Write("line.gif", MakeGifBytes(spec)), BoxSize{}, Dir());
+    WriteSizedGif(dir.Write("line.gif", MakeGifBytes(layout)), BoxSize{}, Dir());
     ADD_FAILURE() << "no error";
   } catch (const EGIFError& e) {
     EXPECT_STREQ(e.what(), "Cannot make a GIF image of 0 x 0 pixels");

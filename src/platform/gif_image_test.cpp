@@ -21,11 +21,11 @@ std::vector<uint8_t> Ramp(int count, int modulo) {
 // Three frames: a full one with a comment and a graphics control, an
 // interlaced one with a table of its own and transparency, a plain one.
 GifSpec Animation() {
-  GifSpec spec;
-  spec.screenWidth = 40;
-  spec.screenHeight = 30;
-  spec.globalTable = MakePalette(16);
-  spec.background = 3;
+  GifSpec layout;
+  layout.screenWidth = 40;
+  layout.screenHeight = 30;
+  layout.globalTable = MakePalette(16);
+  layout.background = 3;
   GifFrameSpec full;
   full.pixels = Ramp(40 * 30, 16);
   full.comment = std::string(300, 'c');  // two data blocks
@@ -39,29 +39,29 @@ GifSpec Animation() {
   interlaced.transparentIndex = 2;
   GifFrameSpec plain;
   plain.left = 30, plain.top = 20, plain.width = 10, plain.height = 10;
-  spec.frames = {full, interlaced, plain};
-  return spec;
+  layout.frames = {full, interlaced, plain};
+  return layout;
 }
 
 TEST_F(GifImageTest, LoadReadsFramesTablesAndExtensions) {
-  GifSpec spec = Animation();
+  GifSpec layout = Animation();
   TGIFImage gif;
-  gif.LoadFromFile(dir.Write("a.gif", MakeGifBytes(spec)));
+  gif.LoadFromFile(dir.Write("a.gif", MakeGifBytes(layout)));
   EXPECT_EQ(gif.ScreenWidth(), 40);
   EXPECT_EQ(gif.ScreenHeight(), 30);
   EXPECT_EQ(gif.BackgroundIndex(), 3);
-  EXPECT_EQ(gif.GlobalTable().colors, spec.globalTable);
+  EXPECT_EQ(gif.GlobalTable().colors, layout.globalTable);
   ASSERT_EQ(gif.Frames().size(), 3u);
   const TGIFFrame& first = gif.Frames()[0];
-  EXPECT_EQ(first.pixels, spec.frames[0].pixels);
+  EXPECT_EQ(first.pixels, layout.frames[0].pixels);
   ASSERT_EQ(first.extensions.size(), 3u);  // comment (two blocks), graphics control
   EXPECT_EQ(first.extensions[0].function, 0xFE);
-  EXPECT_EQ(first.extensions[0].bytes + first.extensions[1].bytes, spec.frames[0].comment);
+  EXPECT_EQ(first.extensions[0].bytes + first.extensions[1].bytes, layout.frames[0].comment);
   EXPECT_EQ(first.extensions[2].function, 0xF9);
   const TGIFFrame& second = gif.Frames()[1];
   EXPECT_TRUE(second.interlaced);
-  EXPECT_EQ(second.pixels, spec.frames[1].pixels);  // in picture order
-  EXPECT_EQ(second.localTable.colors, spec.frames[1].localTable);
+  EXPECT_EQ(second.pixels, layout.frames[1].pixels);  // in picture order
+  EXPECT_EQ(second.localTable.colors, layout.frames[1].localTable);
   EXPECT_EQ(second.left, 5);
   EXPECT_EQ(second.top, 2);
   EXPECT_FALSE(gif.Frames()[2].localTable.Present());
@@ -118,18 +118,18 @@ TEST_F(GifImageTest, ImageMagickAnimationSurvivesASave) {
 }
 
 TEST_F(GifImageTest, VersionFollowsTheContents) {
-  GifSpec spec;
-  spec.globalTable = MakePalette(2);
-  spec.frames = {GifFrameSpec{}};
-  spec.frames[0].comment = "made in 89a";
+  GifSpec layout;
+  layout.globalTable = MakePalette(2);
+  layout.frames = {GifFrameSpec{}};
+  layout.frames[0].comment = "made in 89a";
   TGIFImage gif;
-  gif.LoadFromFile(dir.Write("c.gif", MakeGifBytes(spec)));
+  gif.LoadFromFile(dir.Write("c.gif", MakeGifBytes(layout)));
   TMemoryStream with;
   gif.SaveToStream(with);
   EXPECT_EQ(with.Bytes().substr(0, 6), "GIF89a");
 
-  spec.frames[0].comment.clear();
-  std::string plain = MakeGifBytes(spec);
+  layout.frames[0].comment.clear();
+  std::string plain = MakeGifBytes(layout);
   plain[4] = '9';  // an 89a file with nothing of 89a in it
   gif.LoadFromFile(dir.Write("p.gif", plain));
   TMemoryStream without;
@@ -174,37 +174,37 @@ TEST_F(GifImageTest, LoadFailuresNameTheirCause) {
 }
 
 TEST_F(GifImageTest, FirstFrameCoveringTheScreenKeepsItsTableAndIndices) {
-  GifSpec spec;
-  spec.screenWidth = 6, spec.screenHeight = 4;
-  spec.globalTable = MakePalette(16);
-  spec.frames = {GifFrameSpec{}};
-  spec.frames[0].localTable = MakePalette(8, 50);
-  spec.frames[0].pixels = Ramp(24, 8);
+  GifSpec layout;
+  layout.screenWidth = 6, layout.screenHeight = 4;
+  layout.globalTable = MakePalette(16);
+  layout.frames = {GifFrameSpec{}};
+  layout.frames[0].localTable = MakePalette(8, 50);
+  layout.frames[0].pixels = Ramp(24, 8);
   TGIFImage gif;
-  gif.LoadFromFile(dir.Write("f.gif", MakeGifBytes(spec)));
+  gif.LoadFromFile(dir.Write("f.gif", MakeGifBytes(layout)));
   TBitmap bitmap;
   gif.FirstFrameTo(bitmap);
   ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf8bit);
   ASSERT_EQ(bitmap.Width(), 6);
   ASSERT_EQ(bitmap.Height(), 4);
-  EXPECT_EQ(bitmap.Palette(), spec.frames[0].localTable);
+  EXPECT_EQ(bitmap.Palette(), layout.frames[0].localTable);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) ASSERT_EQ(bitmap.ScanLine(y)[x], spec.frames[0].pixels[y * 6 + x]);
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(bitmap.ScanLine(y)[x], layout.frames[0].pixels[y * 6 + x]);
 }
 
 TEST_F(GifImageTest, FirstFrameNotCoveringTheScreenIsDrawnAtItsPosition) {
-  GifSpec spec;
-  spec.screenWidth = 10, spec.screenHeight = 8;
-  spec.globalTable = MakePalette(16);
-  spec.background = 5;
+  GifSpec layout;
+  layout.screenWidth = 10, layout.screenHeight = 8;
+  layout.globalTable = MakePalette(16);
+  layout.background = 5;
   GifFrameSpec frame;
   frame.left = 7, frame.top = 2, frame.width = 4, frame.height = 3;  // one column beyond the screen
   frame.localTable = MakePalette(4, 200);
   frame.pixels = Ramp(12, 4);
   frame.interlaced = true;
-  spec.frames = {frame};
+  layout.frames = {frame};
   TGIFImage gif;
-  gif.LoadFromFile(dir.Write("g.gif", MakeGifBytes(spec)));
+  gif.LoadFromFile(dir.Write("g.gif", MakeGifBytes(layout)));
   TBitmap bitmap;
   gif.FirstFrameTo(bitmap);
   ASSERT_EQ(bitmap.Width(), 10);
@@ -212,7 +212,7 @@ TEST_F(GifImageTest, FirstFrameNotCoveringTheScreenIsDrawnAtItsPosition) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 10; ++x) {
       bool inFrame = x >= 7 && y >= 2 && y < 5;
-      TRGB want = inFrame ? frame.localTable[frame.pixels[(y - 2) * 4 + (x - 7)]] : spec.globalTable[5];
+      TRGB want = inFrame ? frame.localTable[frame.pixels[(y - 2) * 4 + (x - 7)]] : layout.globalTable[5];
       ASSERT_EQ(bitmap.GetPixel(x, y), want) << x << "," << y;
     }
 

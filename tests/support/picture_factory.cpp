@@ -27,18 +27,18 @@ TBitmap MakePatternBitmap(int width, int height, uint32_t seed) {
   return bitmap;
 }
 
-std::string MakeJpegBytes(const JpegSpec& spec) {
+std::string MakeJpegBytes(const JpegSpec& layout) {
   TJPEGEncodeSettings settings;
-  settings.quality = spec.quality;
-  settings.progressive = spec.progressive;
-  settings.grey = spec.grey;
-  switch (spec.subsampling) {
+  settings.quality = layout.quality;
+  settings.progressive = layout.progressive;
+  settings.grey = layout.grey;
+  switch (layout.subsampling) {
     case JpegSubsampling::s420: settings.hSampling = 2, settings.vSampling = 2; break;
     case JpegSubsampling::s422: settings.hSampling = 2, settings.vSampling = 1; break;
     case JpegSubsampling::s444: settings.hSampling = 1, settings.vSampling = 1; break;
   }
   TJPEGImage jpeg;
-  jpeg.Encode(MakePatternBitmap(spec.width, spec.height, spec.seed), settings);
+  jpeg.Encode(MakePatternBitmap(layout.width, layout.height, layout.seed), settings);
   return jpeg.TakeData();
 }
 
@@ -122,19 +122,19 @@ std::string LiteralLzw(const std::vector<uint8_t>& indices, int minCodeSize) {
 
 }  // namespace
 
-std::string MakeGifBytes(const GifSpec& spec) {
+std::string MakeGifBytes(const GifSpec& layout) {
   bool extensions = false;
-  for (const GifFrameSpec& frame : spec.frames) extensions |= !frame.comment.empty() || frame.graphicsControl;
+  for (const GifFrameSpec& frame : layout.frames) extensions |= !frame.comment.empty() || frame.graphicsControl;
   std::string out = extensions ? "GIF89a" : "GIF87a";
-  PutWord(out, spec.screenWidth);
-  PutWord(out, spec.screenHeight);
-  int globalBits = spec.globalTable.empty() ? 1 : TableBits(spec.globalTable.size());
-  out += static_cast<char>((spec.globalTable.empty() ? 0 : 0x80) | 0x70 | (globalBits - 1));
-  out += static_cast<char>(spec.background);
+  PutWord(out, layout.screenWidth);
+  PutWord(out, layout.screenHeight);
+  int globalBits = layout.globalTable.empty() ? 1 : TableBits(layout.globalTable.size());
+  out += static_cast<char>((layout.globalTable.empty() ? 0 : 0x80) | 0x70 | (globalBits - 1));
+  out += static_cast<char>(layout.background);
   out += '\0';
-  if (!spec.globalTable.empty()) PutTable(out, spec.globalTable);
+  if (!layout.globalTable.empty()) PutTable(out, layout.globalTable);
 
-  for (const GifFrameSpec& frame : spec.frames) {
+  for (const GifFrameSpec& frame : layout.frames) {
     if (!frame.comment.empty()) {
       out += "\x21\xFE";
       PutSubBlocks(out, frame.comment);
@@ -146,9 +146,9 @@ std::string MakeGifBytes(const GifSpec& spec) {
       out += static_cast<char>(frame.transparentIndex >= 0 ? frame.transparentIndex : 0);
       out += '\0';
     }
-    int width = frame.width ? frame.width : spec.screenWidth;
-    int height = frame.height ? frame.height : spec.screenHeight;
-    const std::vector<TRGB>& table = frame.localTable.empty() ? spec.globalTable : frame.localTable;
+    int width = frame.width ? frame.width : layout.screenWidth;
+    int height = frame.height ? frame.height : layout.screenHeight;
+    const std::vector<TRGB>& table = frame.localTable.empty() ? layout.globalTable : frame.localTable;
     int bits = TableBits(std::max<std::size_t>(table.size(), 2));
     std::vector<uint8_t> pixels = frame.pixels;
     if (pixels.empty())

@@ -25,7 +25,7 @@ struct JpegSpec {
   JpegSubsampling subsampling = JpegSubsampling::s420;
   uint32_t seed = 1;
 };
-std::string MakeJpegBytes(const JpegSpec& spec);
+std::string MakeJpegBytes(const JpegSpec& layout);
 // A small baseline greyscale JPEG of the given size.
 inline std::string MakeTestJpeg(int width, int height) {
   return MakeJpegBytes({.width = width, .height = height, .grey = true});
@@ -59,7 +59,7 @@ struct GifSpec {
 // uncompressed-style LZW codes, trailer) without giflib, so that the tests
 // do not check giflib against itself.  "GIF89a" when extensions are present,
 // else "GIF87a".
-std::string MakeGifBytes(const GifSpec& spec);
+std::string MakeGifBytes(const GifSpec& layout);
 // A palette of `count` distinct colours.
 std::vector<TRGB> MakePalette(int count, uint32_t seed = 1);
 
