@@ -11,6 +11,9 @@
 
 namespace fs = std::filesystem;
 
+// Test names and messages show the target by its name.
+void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.name; }
+
 namespace {
 
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};

@@ -20,12 +20,11 @@ std::string GetPhotoDir() {
     return TCommonRoutines::ProgramDir();
   }
 
-  // The list is read once; both passes below go over the same text.
+  // The list is read once, line by line as written.
   TextLines lines = ReadTextFile(listPath);
   std::vector<std::string> listedDirs;
   while (!lines.Eof()) listedDirs.push_back(lines.ReadLine());
   const std::uint32_t listed = static_cast<std::uint32_t>(listedDirs.size());
-  lines.Rewind();
 
   // A directory named in the query competes only when it is one of the
   // listed directories or lies inside one; any other is treated as if the
@@ -41,16 +40,9 @@ std::string GetPhotoDir() {
   const std::uint32_t drawn = Rng().Random(candidates);
   TraceLog("Dir selected " + std::to_string(drawn));
 
-  std::string answer;
-  if (drawn + 1 > listed) {
-    // The requested directory was drawn, or there was nothing to draw.
-    answer = requested;
-  } else {
-    for (std::uint32_t number = 0; !lines.Eof() && answer.empty(); ++number) {
-      std::string line = lines.ReadLine();
-      if (number == drawn) answer = std::move(line);
-    }
-  }
+  // Past the listed lines lies the requested directory, or nothing when
+  // there was nothing to draw.  A blank line drawn is an empty answer.
+  const std::string answer = drawn < listed ? listedDirs[drawn] : requested;
 
   PhotoDir = TCommonRoutines::AddTrailingBackslash(answer);
   return PhotoDir;
