@@ -36,12 +36,19 @@ import threading
 import time
 from fractions import Fraction
 
+IN_MOVED_FROM = 0x00000040
 IN_MOVED_TO = 0x00000080
 IN_Q_OVERFLOW = 0x00004000
 
 
 class RenameCounter(threading.Thread):
-    """Counts renames onto one name in a directory, through inotify."""
+    """Counts renames onto one name in a directory, through inotify.
+
+    The kernel merges an event into the last one queued when both are alike
+    (kind and name, whatever the rename's cookie), so two renames onto the
+    name in a row would count once.  Each rename also queues its "moved
+    from" event right before its "moved to": watched too, it keeps any two
+    "moved to" events apart."""
 
     def __init__(self, directory, name):
         super().__init__(daemon=True)
@@ -49,7 +56,7 @@ class RenameCounter(threading.Thread):
         self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
         if self.fd < 0:
             raise OSError(ctypes.get_errno(), "inotify_init1")
-        if self.libc.inotify_add_watch(self.fd, directory.encode(), IN_MOVED_TO) < 0:
+        if self.libc.inotify_add_watch(self.fd, directory.encode(), IN_MOVED_FROM | IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify_add_watch")
         self.watched = name.encode()
         self.count = 0
