@@ -94,10 +94,10 @@ TEST_F(HostilePictures, ThousandsOfScansEndInTheExceptionPage) {
 }
 
 TEST_F(HostilePictures, BrokenGifsEndInTheExceptionPage) {
-  GifSpec spec;
-  spec.globalTable = MakePalette(4);
-  spec.frames.push_back(GifFrameSpec{});
-  const std::string good = MakeGifBytes(spec);
+  GifSpec layout;
+  layout.globalTable = MakePalette(4);
+  layout.frames.push_back(GifFrameSpec{});
+  const std::string good = MakeGifBytes(layout);
   std::string huge = good;  // the frame claims 65535 x 65535 pixels
   const std::size_t frame = huge.find(',', 13 + 3 * 4);
   huge.replace(frame + 5, 4, "\xFF\xFF\xFF\xFF");
