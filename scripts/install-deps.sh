@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Snapdeck needs, when they are missing.
-# Usage: install-deps.sh [build|test|demo|all]   (default: build)
+# Usage: install-deps.sh [build|test|demo|fuzz|all]   (default: build)
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libjpeg62-turbo-dev libgif-dev googletest libgtest-dev)
@@ -8,13 +8,15 @@ build=(cmake g++ make pkg-config libjpeg62-turbo-dev libgif-dev googletest libgt
 # and look at the demo page in Chromium driven from Node.js.
 test=(apache2 lighttpd nginx fcgiwrap chromium curl imagemagick libjpeg-turbo-progs giflib-tools python3)
 demo=(lighttpd imagemagick curl)
+fuzz=(clang libclang-rt-14-dev imagemagick)
 
 case ${1:-build} in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
   demo) wanted=("${build[@]}" "${demo[@]}") ;;
-  all) wanted=("${build[@]}" "${test[@]}" "${demo[@]}") ;;
-  *) echo "usage: $0 [build|test|demo|all]" >&2; exit 2 ;;
+  fuzz) wanted=("${build[@]}" "${fuzz[@]}") ;;
+  all) wanted=("${build[@]}" "${test[@]}" "${demo[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [build|test|demo|fuzz|all]" >&2; exit 2 ;;
 esac
 
 missing=()

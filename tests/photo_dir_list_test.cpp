@@ -1,5 +1,6 @@
 // The photo directory list seen through command I: which lines count as
 // candidates, how the requested directory joins them, and the answer drawn.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -18,8 +19,10 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& prefix) {
 }
 
 TEST_F(PhotoDirListRequest, ListLinesFollowTheTextRulesAndTheRequestedDirectoryJoinsThem) {
-  const std::string a = Dir() + "missing-a", b = Dir() + "missing-b", c = Dir() + "missing-c";
-  const std::string requested = Dir() + "requested";
+  const std::string a = Dir() + "listed-a", b = Dir() + "missing-b", c = Dir() + "missing-c";
+  // A requested directory joins only when it lies inside a listed one.
+  const std::string requested = a + "/requested";
+  std::filesystem::create_directories(requested);
   struct Case {
     std::string list;
     std::string requested;
@@ -30,7 +33,7 @@ TEST_F(PhotoDirListRequest, ListLinesFollowTheTextRulesAndTheRequestedDirectoryJ
       {a + "\n" + b + "\n" + c + "\n", "", {a + "\n" + b + "\n" + c + "\n"}},  // LF-only: one line
       {a + "\r\n\x1A" + b + "\r\n", "", {a}},                                 // Ctrl-Z ends the data
       {a + "\r\n\r\n" + b, "", {a, "", b}},      // a blank line counts, so does a last line without line end
-      {"", requested, {requested}},
+      {"", requested, {}},                       // no listed folder to lie inside: refused
       {a + "\\\r\n", "", {a + "\\"}},            // no second backslash
       {"", "", {}},
   };
@@ -42,7 +45,9 @@ TEST_F(PhotoDirListRequest, ListLinesFollowTheTextRulesAndTheRequestedDirectoryJ
     const int at = IndexOf(trace, "Dir count ");
     ASSERT_GE(at, 0) << label;
     ASSERT_LT(at + 2, static_cast<int>(trace.size())) << label;
-    EXPECT_EQ(trace[at - 1], "Select request") << label;
+    const bool refused = !c.requested.empty() &&
+                         std::find(c.candidates.begin(), c.candidates.end(), c.requested) == c.candidates.end();
+    EXPECT_EQ(trace[at - 1], refused ? "Requested directory refused " + c.requested : "Select request") << label;
     EXPECT_EQ(trace[at], "Dir count " + std::to_string(c.candidates.size())) << label;
     ASSERT_EQ(trace[at + 1].rfind("Dir selected ", 0), 0u) << label;
     const std::size_t drawn = std::stoul(trace[at + 1].substr(13));
@@ -60,18 +65,19 @@ TEST_F(PhotoDirListRequest, ListLinesFollowTheTextRulesAndTheRequestedDirectoryJ
 }
 
 TEST_F(PhotoDirListRequest, EveryCandidateCanBeDrawn) {
-  const std::string a = Dir() + "missing-a", b = Dir() + "missing-b";
+  const std::string a = Dir() + "listed-a", b = Dir() + "missing-b";
+  std::filesystem::create_directories(a + "/requested");
   Write("Photodirs.txt", a + "\r\n" + b + "\r\n");
   std::set<std::string> seen;
   // The random source is seeded from the clock in milliseconds; a few
   // hundred requests reach every candidate however their times fall.
   for (int i = 0; i < 300 && seen.size() < 3; ++i) {
-    Request("I&" + Dir() + "requested");
+    Request("I&" + a + "/requested");
     for (const std::string& line : TraceLines())
       if (line.rfind("Selected directory ", 0) == 0) seen.insert(line);
   }
   EXPECT_EQ(seen, (std::set<std::string>{"Selected directory " + a + "\\*.jpg", "Selected directory " + b + "\\*.jpg",
-                                          "Selected directory " + Dir() + "requested\\*.jpg"}));
+                                          "Selected directory " + a + "/requested\\*.jpg"}));
 }
 
 TEST_F(PhotoDirListRequest, MissingListServesTheProgramDirectoryAndSaysSoAtEveryQuestion) {

@@ -217,26 +217,17 @@ TEST_F(SizedImageTest, ReadsTheSizeText) {
 }
 
 TEST_F(SizedImageTest, SizeTextWithoutAmpersandIsAlsoTheRequestedDirectory) {
-  // "Z120x90": both tokens are "120x90", which competes with the listed
-  // folder.  Drawn, that folder (relative, empty) finds no picture.
-  bool sawPicture = false, sawNoPicture = false;
-  for (int i = 0; i < 40 && !(sawPicture && sawNoPicture); ++i) {
-    OnlyPicture(MakeJpegBytes({.width = 400, .height = 300}));
-    const CgiResult r = Request("Z120x90");
-    const std::vector<std::string> trace = TraceLines();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "Dir count 2"), trace.end());
-    if (r.Header() + "\r\n\r\n" == kJpegHeader) {
-      sawPicture = true;
-      const JpegFrame frame = ReadJpegFrame(r.Body());
-      EXPECT_EQ(std::pair(frame.width, frame.height), std::pair(119, 90));
-    } else {
-      sawNoPicture = true;
-      EXPECT_EQ(r.out, HtmlResponse(ApologyBody("No Images Found")));
-      EXPECT_NE(std::find(trace.begin(), trace.end(), "Selected directory 120x90\\*.jpg"), trace.end());
-    }
-  }
-  EXPECT_TRUE(sawPicture);
-  EXPECT_TRUE(sawNoPicture);
+  // "Z120x90": both tokens are "120x90", which would compete with the
+  // listed folder, but it lies inside no listed folder: it is refused, and
+  // the listed folder's picture comes out.
+  OnlyPicture(MakeJpegBytes({.width = 400, .height = 300}));
+  const CgiResult r = Request("Z120x90");
+  const std::vector<std::string> trace = TraceLines();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "Requested directory refused 120x90"), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "Dir count 1"), trace.end());
+  ASSERT_EQ(r.Header() + "\r\n\r\n", kJpegHeader);
+  const JpegFrame frame = ReadJpegFrame(r.Body());
+  EXPECT_EQ(std::pair(frame.width, frame.height), std::pair(119, 90));
 }
 
 TEST_F(SizedImageTest, TraceEndsWithTheTemporaryFileAndHistoryHasTheSource) {

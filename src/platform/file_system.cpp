@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,14 @@ std::string NativePath(const std::string& path) {
   std::string native = path;
   std::replace(native.begin(), native.end(), '\\', '/');
   return native;
+}
+
+std::string CanonicalDirectory(const std::string& path) {
+  if (path.empty()) return {};
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(NativePath(path).c_str(), nullptr), &std::free);
+  if (!resolved) return {};
+  std::string canonical = resolved.get();
+  return DirectoryExists(canonical) ? canonical : std::string();
 }
 
 bool FileExists(const std::string& path) {

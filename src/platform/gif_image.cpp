@@ -59,15 +59,6 @@ TGIFColorTable TableFrom(const ColorMapObject* map) {
   return table;
 }
 
-std::vector<TGIFExtensionBlock> ExtensionsFrom(const ExtensionBlock* blocks, int count) {
-  std::vector<TGIFExtensionBlock> extensions;
-  for (int i = 0; i < count; ++i)
-    extensions.push_back(
-        TGIFExtensionBlock{blocks[i].Function, std::string(reinterpret_cast<const char*>(blocks[i].Bytes),
-                                                           static_cast<std::size_t>(blocks[i].ByteCount))});
-  return extensions;
-}
-
 struct MapFreer {
   void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
@@ -130,7 +121,9 @@ void TGIFImage::LoadFromFile(const std::string& path) {
   int error = 0;
   std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&input, ReadBytes, &error));
   if (!gif) RaiseGifError(error);
-  if (DGifSlurp(gif.get()) == GIF_ERROR) RaiseGifError(gif->Error);
+  auto check = [&](int result) {
+    if (result == GIF_ERROR) RaiseGifError(gif->Error);
+  };
 
   TGIFImage loaded;
   loaded.screenWidth_ = gif->SWidth;
@@ -139,23 +132,56 @@ void TGIFImage::LoadFromFile(const std::string& path) {
   loaded.background_ = gif->SBackGroundColor;
   loaded.aspect_ = gif->AspectByte;
   loaded.globalTable_ = TableFrom(gif->SColorMap);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    TGIFFrame frame;
-    frame.left = image.ImageDesc.Left;
-    frame.top = image.ImageDesc.Top;
-    frame.width = image.ImageDesc.Width;
-    frame.height = image.ImageDesc.Height;
-    frame.interlaced = image.ImageDesc.Interlace;
-    frame.localTable = TableFrom(image.ImageDesc.ColorMap);
-    // DGifSlurp stores the rows of an interlaced frame in picture order.
-    if (!image.RasterBits) throw EGIFError("GIF frame without pixel data");
-    frame.pixels.assign(image.RasterBits,
-                          image.RasterBits + static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-    frame.extensions = ExtensionsFrom(image.ExtensionBlocks, image.ExtensionBlockCount);
-    loaded.frames_.push_back(std::move(frame));
-  }
-  loaded.trailing_ = ExtensionsFrom(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+
+  // Read record by record, as giflib's DGifSlurp does, but with the frame
+  // sizes checked before their pixel memory is taken: a frame header may
+  // claim 65535 x 65535 pixels in a file of a few bytes.
+  std::vector<TGIFExtensionBlock> pending;  // extensions in front of the next frame
+  std::int64_t pixels = 0;
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  do {
+    check(DGifGetRecordType(gif.get(), &record));
+    if (record == IMAGE_DESC_RECORD_TYPE) {
+      check(DGifGetImageDesc(gif.get()));
+      const GifImageDesc& desc = gif->Image;
+      if (desc.Width <= 0 || desc.Height <= 0)
+        throw EGIFError("Invalid GIF frame size " + std::to_string(desc.Width) + " x " + std::to_string(desc.Height));
+      pixels += static_cast<std::int64_t>(desc.Width) * desc.Height;
+      if (pixels > kMaxBitmapPixels)
+        throw EImageTooLarge("GIF image too large: its frames hold more than " + std::to_string(kMaxBitmapPixels) +
+                             " pixels");
+      TGIFFrame frame;
+      frame.left = desc.Left;
+      frame.top = desc.Top;
+      frame.width = desc.Width;
+      frame.height = desc.Height;
+      frame.interlaced = desc.Interlace;
+      frame.localTable = TableFrom(desc.ColorMap);
+      frame.pixels.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+      // Rows are kept in picture order, also for an interlaced frame.
+      for (int y : RowOrder(frame.height, frame.interlaced))
+        check(DGifGetLine(gif.get(), frame.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.width));
+      frame.extensions = std::move(pending);
+      pending.clear();
+      loaded.frames_.push_back(std::move(frame));
+    } else if (record == EXTENSION_RECORD_TYPE) {
+      int function = 0;
+      GifByteType* block = nullptr;
+      check(DGifGetExtension(gif.get(), &function, &block));
+      // giflib hands a block over as its length byte followed by the data.
+      auto keep = [&](int code) {
+        pending.push_back({code, std::string(reinterpret_cast<const char*>(block) + 1, block[0])});
+      };
+      if (block) keep(function);
+      for (;;) {
+        check(DGifGetExtensionNext(gif.get(), &block));
+        if (!block) break;
+        keep(CONTINUE_EXT_FUNC_CODE);
+      }
+    }
+  } while (record != TERMINATE_RECORD_TYPE);
+  if (loaded.frames_.empty()) RaiseGifError(D_GIF_ERR_NO_IMAG_DSCR);
+  loaded.trailing_ = std::move(pending);
   *this = std::move(loaded);
 }
 
@@ -221,9 +247,10 @@ void TGIFImage::FirstFrameTo(TBitmap& bitmap) const {
   if (frame.left == 0 && frame.top == 0 && frame.width >= screenWidth_ && frame.height >= screenHeight_) {
     picture.SetSize(frame.width, frame.height);
     picture.Palette() = frameTable.colors;
+    // copy_n and fill_n, unlike memcpy and memset, take the null rows of a
+    // picture 0 pixels wide.
     for (int y = 0; y < frame.height; ++y)
-      std::memcpy(picture.ScanLine(y), frame.pixels.data() + static_cast<std::size_t>(y) * frame.width,
-                  static_cast<std::size_t>(frame.width));
+      std::copy_n(frame.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.width, picture.ScanLine(y));
     bitmap = std::move(picture);
     return;
   }
@@ -232,7 +259,7 @@ void TGIFImage::FirstFrameTo(TBitmap& bitmap) const {
   picture.SetSize(screenWidth_, screenHeight_);
   picture.Palette() = screenTable.colors;
   uint8_t background = background_ < static_cast<int>(screenTable.colors.size()) ? static_cast<uint8_t>(background_) : 0;
-  for (int y = 0; y < screenHeight_; ++y) std::memset(picture.ScanLine(y), background, static_cast<std::size_t>(screenWidth_));
+  for (int y = 0; y < screenHeight_; ++y) std::fill_n(picture.ScanLine(y), screenWidth_, background);
 
   // A frame with a table of its own has its colours looked up in the screen's palette.
   const bool sameTable = &frameTable == &screenTable;
@@ -240,7 +267,8 @@ void TGIFImage::FirstFrameTo(TBitmap& bitmap) const {
   std::fill(std::begin(indexMap), std::end(indexMap), -1);
   int rows = std::min(frame.height, screenHeight_ - frame.top);
   int columns = std::min(frame.width, screenWidth_ - frame.left);
-  for (int y = 0; y < rows; ++y) {
+  // A frame entirely off the screen (or a screen 0 pixels wide) draws nothing.
+  for (int y = 0; columns > 0 && y < rows; ++y) {
     const uint8_t* from = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
     uint8_t* to = picture.ScanLine(frame.top + y) + frame.left;
     for (int x = 0; x < columns; ++x) {

@@ -40,7 +40,9 @@ class TGIFImage {
  public:
   // Parses the whole file.  EFOpenError when it cannot be read; EGIFError
   // "Invalid GIF signature" for a file that is no GIF, otherwise EGIFError with
-  // giflib's text.  After a failure the holder is empty.
+  // giflib's text (or ours for a frame of no pixels); EImageTooLarge, before
+  // the pixel memory is taken, when the frames together hold more pixels than
+  // a bitmap may (kMaxBitmapPixels).  After a failure the holder is empty.
   void LoadFromFile(const std::string& path);
 
   // Writes the GIF with freshly compressed pixels: "GIF89a" when it holds

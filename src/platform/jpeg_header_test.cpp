@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "selection/random_image.h"
+#include "support/hostile_jpeg.h"
 #include "support/picture_factory.h"
 #include "support/program_dir.h"
 
@@ -30,16 +31,6 @@ std::string AppSegment(std::size_t size) {
   segment += static_cast<char>((size + 2) & 0xFF);
   segment += std::string(size, 'a');
   return segment;
-}
-
-// The same picture claiming another frame size in its SOF0 header.
-std::string WithFrameSize(std::string jpeg, int width, int height) {
-  std::size_t sof = FindMarker(jpeg, 0xC0);
-  jpeg[sof + 5] = static_cast<char>(height >> 8);
-  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(width >> 8);
-  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-  return jpeg;
 }
 
 int JpegErrorCode(const std::string& path) {

@@ -71,6 +71,7 @@ struct Decompressor {
   void ReadHeader(const std::string& data) {
     RunGuarded(err, [&] {
       jpeg_create_decompress(&cinfo);
+      cinfo.mem->max_memory_to_use = kJpegMaxMemory;
       cinfo.progress = &progress;
       jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
                    static_cast<unsigned long>(data.size()));
@@ -231,10 +232,17 @@ void TJPEGImage::DecodeTo(TBitmap& bitmap) const {
   d.ReadHeader(data_);
   const bool grey = SetUpOutput(d);
 
+  // The size is checked before anything is taken, and libjpeg starts (which
+  // for a progressive file takes its coefficient buffer, within
+  // kJpegMaxMemory, and reads every scan) before the picture's own memory
+  // is taken.
+  const int width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
+  TBitmap::CheckSize(width, height);
+  const TPixelFormat format = grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+  StartOutput(d, TBitmap::BytesPerPixel(format));
   TBitmap picture;
-  picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  picture.SetSize(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
-  StartOutput(d, picture.BytesPerPixel());
+  picture.SetPixelFormat(format);
+  picture.SetSize(width, height);
   RunGuarded(d.err, [&] {
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
       JSAMPROW row = picture.ScanLine(static_cast<int>(d.cinfo.output_scanline));
@@ -252,14 +260,15 @@ void TJPEGImage::DecodeSampled(TBitmap& bitmap, const std::vector<int>& rows,
   d.ReadHeader(data_);
   const bool grey = SetUpOutput(d);
   const int height = static_cast<int>(d.cinfo.output_height);
-  // The same limit as for the whole picture, though it is never held.
+  // The same limit and order of steps as for the whole picture, though it is
+  // never held.
   TBitmap::CheckSize(d.cinfo.output_width, height);
-
-  TBitmap picture;
-  picture.SetPixelFormat(grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  picture.SetSize(static_cast<int>(columns.size()), static_cast<int>(rows.size()));
-  const int bpp = picture.BytesPerPixel();
+  const TPixelFormat format = grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+  const int bpp = TBitmap::BytesPerPixel(format);
   StartOutput(d, bpp);
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(static_cast<int>(columns.size()), static_cast<int>(rows.size()));
 
   const bool skip = !grey && SkippingKeepsRows(d.cinfo);
   if (!grey && !columns.empty()) {

@@ -15,6 +15,15 @@
 constexpr int kJpegMaxScans = 1000;
 constexpr int kJpegTooManyScans = 1000;
 
+// What libjpeg may take for one decoding.  A sequential picture needs a few
+// rows; a progressive one needs its whole coefficient buffer, 2 bytes per
+// sample: 3 bytes per pixel at 4:2:0, 6 at 4:4:4.  The cap admits as much as
+// the largest bitmap takes (so every progressive 4:2:0 picture within the
+// bitmap limits, and 4:4:4 ones up to 64 Mi pixels), plus room for libjpeg's
+// tables; beyond it the decoding is refused as EJPEG (JERR_NO_BACKING_STORE)
+// before the buffer is taken.
+constexpr long kJpegMaxMemory = kMaxBitmapPixels * 3 + 16L * 1024 * 1024;
+
 struct TJPEGEncodeSettings {
   int quality = 100;         // with baseline-compatible quantisation tables
   bool progressive = false;  // libjpeg's simple progression script

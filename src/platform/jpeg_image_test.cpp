@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "support/hostile_jpeg.h"
 #include "support/picture_factory.h"
 
 // clang-format off
@@ -201,19 +202,6 @@ TEST_F(JpegImageTest, DamagedDataDecodesButOtherColourSpacesAreRefused) {
     EXPECT_EQ(e.MessageCode(), JERR_CONVERSION_NOTIMPL);
   }
   EXPECT_EQ(bitmap.Width(), 64);  // left as it was
-}
-
-// A progressive file whose first scan is repeated: libjpeg only warns about
-// the repetitions, so without a limit it would work through any number.
-std::string RepeatFirstScan(const std::string& jpeg, int count) {
-  std::size_t sos = jpeg.find("\xFF\xDA");
-  std::size_t end = sos + 2;
-  while (!(static_cast<uint8_t>(jpeg[end]) == 0xFF && jpeg[end + 1] != 0 &&
-           (static_cast<uint8_t>(jpeg[end + 1]) < 0xD0 || static_cast<uint8_t>(jpeg[end + 1]) > 0xD7)))
-    ++end;
-  std::string result = jpeg.substr(0, sos);
-  for (int i = 0; i < count; ++i) result += jpeg.substr(sos, end - sos);
-  return result + "\xFF\xD9";
 }
 
 TEST_F(JpegImageTest, RefusesFilesWithTooManyScans) {

@@ -1,10 +1,13 @@
 #include "selection/photo_dir_list.h"
 
+#include <vector>
+
 #include "common/common_routines.h"
 #include "front/banner_unit.h"
 #include "platform/file_system.h"
 #include "platform/random.h"
 #include "platform/text_file.h"
+#include "selection/requested_dir.h"
 
 std::string GetPhotoDir() {
   if (!PhotoDir.empty()) return PhotoDir;
@@ -17,30 +20,29 @@ std::string GetPhotoDir() {
     return TCommonRoutines::ProgramDir();
   }
 
-  // The list is read once; both passes below go over the same text.
+  // The list is read once, line by line as written.
   TextLines lines = ReadTextFile(listPath);
-  std::uint32_t listed = 0;
-  while (!lines.Eof()) {
-    lines.ReadLine();
-    ++listed;
+  std::vector<std::string> listedDirs;
+  while (!lines.Eof()) listedDirs.push_back(lines.ReadLine());
+  const std::uint32_t listed = static_cast<std::uint32_t>(listedDirs.size());
+
+  // A directory named in the query competes only when it is one of the
+  // listed directories or lies inside one; any other is treated as if the
+  // query had named none, so a request cannot reach the rest of the server.
+  std::string requested = RequestedDir;
+  if (!requested.empty() && !IsWithinListedDirs(requested, listedDirs)) {
+    TraceLog("Requested directory refused " + requested);
+    requested.clear();
   }
-  const std::uint32_t candidates = listed + (RequestedDir.empty() ? 0 : 1);
-  lines.Rewind();
+  const std::uint32_t candidates = listed + (requested.empty() ? 0 : 1);
 
   TraceLog("Dir count " + std::to_string(candidates));
   const std::uint32_t drawn = Rng().Random(candidates);
   TraceLog("Dir selected " + std::to_string(drawn));
 
-  std::string answer;
-  if (drawn + 1 > listed) {
-    // The requested directory was drawn, or there was nothing to draw.
-    answer = RequestedDir;
-  } else {
-    for (std::uint32_t number = 0; !lines.Eof() && answer.empty(); ++number) {
-      std::string line = lines.ReadLine();
-      if (number == drawn) answer = std::move(line);
-    }
-  }
+  // Past the listed lines lies the requested directory, or nothing when
+  // there was nothing to draw.  A blank line drawn is an empty answer.
+  const std::string answer = drawn < listed ? listedDirs[drawn] : requested;
 
   PhotoDir = TCommonRoutines::AddTrailingBackslash(answer);
   return PhotoDir;

@@ -7,7 +7,8 @@
 inline constexpr const char* kPhotoDirListName = "Photodirs.txt";
 
 // The photo directory of the request, drawn from the photo directory list
-// with the requested directory as one more candidate; remembered in
+// with the requested directory as one more candidate when it lies within
+// the listed directories (see requested_dir.h); remembered in
 // PhotoDir once a non-empty one is drawn.  The program directory when the
 // list is missing.
 std::string GetPhotoDir();

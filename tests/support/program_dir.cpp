@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,14 @@ Environment CgiEnvironment(const std::string& query, const std::string& method) 
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerBuild = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 void DrainInto(int fd, std::string& into) {
   char chunk[65536];
   for (;;) {
@@ -64,7 +74,7 @@ void DrainInto(int fd, std::string& into) {
 }  // namespace
 
 CgiResult RunProgram(const std::string& program, const Environment& env, const std::string& input,
-                     const std::vector<std::string>& args) {
+                     const std::vector<std::string>& args, const RunLimits& limits) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -81,6 +91,10 @@ CgiResult RunProgram(const std::string& program, const Environment& env, const s
 
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (limits.addressSpace > 0 && !kSanitizerBuild) {
+      rlimit bound{limits.addressSpace, limits.addressSpace};
+      if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(126);
+    }
     ::dup2(inPipe[0], 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
@@ -100,6 +114,7 @@ CgiResult RunProgram(const std::string& program, const Environment& env, const s
     ::close(inFd);
     inFd = -1;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[3];
@@ -107,7 +122,14 @@ CgiResult RunProgram(const std::string& program, const Environment& env, const s
     if (outOpen) fds[n++] = {outPipe[0], POLLIN, 0};
     if (errOpen) fds[n++] = {errPipe[0], POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    if (::poll(fds, n, 120000) <= 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = left.count() > 0 ? ::poll(fds, n, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == inFd) {
@@ -130,12 +152,15 @@ CgiResult RunProgram(const std::string& program, const Environment& env, const s
     }
   }
   if (inFd >= 0) ::close(inFd);
-  DrainInto(outPipe[0], result.out);
+  if (!result.timedOut) DrainInto(outPipe[0], result.out);
   ::close(outPipe[0]);
   ::close(errPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (result.timedOut) ADD_FAILURE() << program << " ran longer than " << limits.timeoutSeconds << " s and was killed";
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (result.err.find(report) != std::string::npos) ADD_FAILURE() << program << " reported:\n" << result.err;
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct CgiResult {
   std::string out;   // everything on standard output
   std::string err;   // everything on standard error
   int exitCode = -1;
+  bool timedOut = false;  // killed for running past its time limit
 
   // The header block (up to and without the empty line) and the body.
   std::string Header() const;
@@ -28,10 +30,19 @@ using Environment = std::map<std::string, std::string>;
 // The environment a web server gives a GET request for `query`.
 Environment CgiEnvironment(const std::string& query, const std::string& method = "GET");
 
+// Bounds for one run of the program.
+struct RunLimits {
+  int timeoutSeconds = 120;         // then the program is killed and the run fails
+  std::uint64_t addressSpace = 0;   // bytes of address space (RLIMIT_AS); 0: no limit
+};
+
 // Runs `program` with exactly `env` as its environment and `input` on its
-// standard input.
+// standard input.  A run that passes its time limit, or whose standard
+// error carries a sanitizer report, fails the current test.  The address
+// space limit is not applied in sanitizer builds, whose shadow memory
+// alone needs terabytes of it.
 CgiResult RunProgram(const std::string& program, const Environment& env, const std::string& input = "",
-                     const std::vector<std::string>& args = {});
+                     const std::vector<std::string>& args = {}, const RunLimits& limits = {});
 
 // Fixture: each test gets its own program directory with a fresh copy of
 // the program.
