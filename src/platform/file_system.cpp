@@ -2,14 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,23 +43,6 @@ bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_st
 
 namespace {
 
-constexpr std::size_t kHugePage = 2 << 20;
-
-// A zero-filled buffer of `size` bytes.  One of several megabytes (a camera
-// picture) first asks for transparent huge pages: filling it then costs a
-// few page faults instead of one per 4 KB.  Where the kernel offers none,
-// the advice is ignored.
-void MakeRoom(std::string& data, std::size_t size) {
-  data.reserve(size);
-  if (size >= 2 * kHugePage) {
-    const auto start = reinterpret_cast<std::uintptr_t>(data.data());
-    const std::uintptr_t from = (start + 4095) & ~std::uintptr_t{4095};
-    const std::uintptr_t to = (start + size) & ~std::uintptr_t{4095};
-    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
-  data.resize(size);
-}
-
 // Reads up to `size` bytes; answers how many there were before the end.
 std::size_t ReadUpTo(int fd, char* into, std::size_t size, const std::string& path) {
   std::size_t got = 0;
@@ -87,8 +68,7 @@ std::string ReadWholeFile(const std::string& path) {
   // The bytes go straight into the buffer that is kept (and, for a picture
   // that is sent, handed on to the response), sized as the file is; a file
   // that grows meanwhile is read on to its end.
-  std::string data;
-  MakeRoom(data, static_cast<std::size_t>(st.st_size));
+  std::string data(static_cast<std::size_t>(st.st_size), '\0');
   data.resize(ReadUpTo(fd.get(), data.data(), data.size(), path));
   if (data.size() < static_cast<std::size_t>(st.st_size)) return data;
   char chunk[65536];
