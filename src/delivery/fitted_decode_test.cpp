@@ -79,7 +79,7 @@ TEST(FittedDecode, SameBitmapAsFullDecodeAndStretchForEveryLayout) {
   const int w = 1003, h = 757;  // neither a multiple of 8 nor of 16
   struct Case {
     std::string label;
-    JpegSpec spec;
+    JpegSpec layout;
   } cases[] = {
       {"baseline 4:2:0", {.width = w, .height = h}},
       {"baseline 4:2:2", {.width = w, .height = h, .subsampling = JpegSubsampling::s422}},
@@ -91,7 +91,7 @@ TEST(FittedDecode, SameBitmapAsFullDecodeAndStretchForEveryLayout) {
       {"tall 4:2:0", {.width = 301, .height = 1203}},
       {"very wide grey", {.width = 10000, .height = 10, .grey = true}},  // fits to width 0
   };
-  for (const Case& c : cases) ExpectSameFits(MakeJpegBytes(c.spec), c.label);
+  for (const Case& c : cases) ExpectSameFits(MakeJpegBytes(c.layout), c.label);
 }
 
 TEST(FittedDecode, SameBitmapForRarerSamplingRestartsSmoothingAndDamage) {
