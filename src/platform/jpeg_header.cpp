@@ -14,18 +14,12 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/jpeg_error_manager.h"
 #include "platform/unique_fd.h"
 
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
-
-// libjpeg reports a fatal error by calling error_exit, which must not
-// return; ours jumps back to the frame that set `jump`.
-struct JumpingErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
 
 // Feeds libjpeg from a file descriptor, one chunk at a time.
 struct ChunkSource {
@@ -38,12 +32,6 @@ struct ChunkSource {
 
 const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
-void ExitByJump(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JumpingErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void IgnoreMessage(j_common_ptr) {}
-
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
@@ -54,7 +42,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     src->readFailed = true;
-    ExitByJump(reinterpret_cast<j_common_ptr>(cinfo));
+    JumpToErrorFrame(reinterpret_cast<j_common_ptr>(cinfo));
   }
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -86,7 +74,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
   src->pub.bytes_in_buffer = 0;
   if (::lseek(src->fd, static_cast<off_t>(skip), SEEK_CUR) < 0) {
     src->readFailed = true;
-    ExitByJump(reinterpret_cast<j_common_ptr>(cinfo));
+    JumpToErrorFrame(reinterpret_cast<j_common_ptr>(cinfo));
   }
 }
 
@@ -97,7 +85,7 @@ void TermSource(j_decompress_ptr) {}
 // after the jump; it holds plain structures only.
 struct HeaderReader {
   jpeg_decompress_struct cinfo;
-  JumpingErrorManager errors;
+  JpegErrorManager errors;
   ChunkSource source;
 };
 
@@ -106,9 +94,7 @@ enum class Outcome { Ok, JpegError, ReadError };
 // The only frame between setjmp and libjpeg; it owns nothing with a
 // destructor, so the jump back skips none.  The caller raises.
 Outcome ParseHeaders(HeaderReader* r, int fd, JOCTET* buffer, JpegFrameSize* size) {
-  r->cinfo.err = jpeg_std_error(&r->errors.pub);
-  r->errors.pub.error_exit = ExitByJump;
-  r->errors.pub.output_message = IgnoreMessage;
+  r->cinfo.err = InstallErrorManager(r->errors);
   r->source.fd = fd;
   r->source.buffer = buffer;
   r->source.startOfFile = true;

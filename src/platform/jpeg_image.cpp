@@ -14,28 +14,9 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/file_writer.h"
+#include "platform/jpeg_error_manager.h"
 
 namespace {
-
-// libjpeg reports an error by calling error_exit, which must not return.  We
-// jump back to the step that called the library and raise EJPEG from there.
-struct JpegErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-void ErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
-}
-void EmitMessage(j_common_ptr, int) {}  // warnings and trace messages are ignored
-void OutputMessage(j_common_ptr) {}
-
-void InstallErrorManager(JpegErrorManager& err) {
-  jpeg_std_error(&err.pub);
-  err.pub.error_exit = ErrorExit;
-  err.pub.emit_message = EmitMessage;
-  err.pub.output_message = OutputMessage;
-}
 
 // Runs one step of libjpeg calls.  A libjpeg error jumps back into this frame,
 // passing over the step's frames without unwinding them: a step must not hold
