@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/locked_file.h"
 
 TFileWriter::TFileWriter(const std::string& path)
     : path_(path),
@@ -27,14 +28,7 @@ TFileWriter::~TFileWriter() {
 }
 
 void TFileWriter::Write(const void* data, std::size_t count) {
-  const char* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t n = ::write(fd_.get(), bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) EInOutError::RaiseFromErrno(errno);
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
+  WriteAll(fd_.get(), static_cast<const char*>(data), count);
 }
 
 void TFileWriter::Commit() {
