@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "selection/history.h"
+#include "selection/random_image.h"
 #include "selection/photo_dir_list.h"
 
 namespace {
@@ -80,7 +81,7 @@ void CheckPhotoDir(Report& report, const std::string& label, const std::string& 
     report.Problem("no such directory: " + dir);
     return;
   }
-  const std::size_t pictures = FindMatchingNames(dir + "*.jpg").size();
+  const std::size_t pictures = FindMatchingNames(dir + kPicturePattern).size();
   report.Line(line + ": " + Count(pictures, "picture", "pictures"));
   if (pictures == 0) report.Problem("no pictures (*.jpg) in " + dir);
   if (!MayAccess(server, dir, Need::Read)) report.Problem(server.name + " cannot read " + dir);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kPicturePattern = "*.jpg";
 // A picture whose lower-cased name holds this is never chosen on merit.
 constexpr const char* kNameMarker = "tpix";
 // A picture needs more pixels than this.

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The pictures of a photo directory: its entries matching this, in any letter case.
+inline constexpr const char* kPicturePattern = "*.jpg";
+
 // The full path of the chosen picture, or empty text when none was found.
 std::string SelectRandomImage();
 void CountMatches(const std::string& pattern, std::int32_t& counter);
