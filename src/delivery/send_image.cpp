@@ -1,6 +1,5 @@
 #include "delivery/send_image.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "common/common_routines.h"
@@ -16,17 +15,10 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // Sends the picture by the route its extension names, then says which file went out.
 void SendPicture(const std::string& path) {
-  const std::string extension = TCommonRoutines::FileExtensionOf(path);
-  TraceLog(extension);
-  if (Upper(extension) == "JPG")
+  TraceLog(TCommonRoutines::FileExtensionOf(path));
+  if (HasJpgExtension(path))
     SendJpeg(path);
   else
     SendGif(path);
@@ -34,6 +26,12 @@ void SendPicture(const std::string& path) {
 }
 
 }  // namespace
+
+bool HasJpgExtension(const std::string& path) {
+  std::string extension = TCommonRoutines::FileExtensionOf(path);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == "JPG";
+}
 
 void SendRandomImage() {
   RequestedDir = NextQueryToken();

@@ -19,13 +19,6 @@
 
 namespace {
 
-// Whether a path's extension, upper-cased, is exactly "JPG".
-bool HasJpgExtension(const std::string& path) {
-  std::string extension = TCommonRoutines::FileExtensionOf(path);
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension == "JPG";
-}
-
 // Writes a temporary picture in place under an exclusive lock and hands the
 // lock on.  The file is not replaced by renaming: a lock belongs to the file
 // it was taken on, and a renamed-over file would leave the next request
